@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+// Result codes of the serial library: 0 success, positive counts and handles, negative errors
+// grouped by thousands. Device-layer failures are the platform's error numbers, negated.
+namespace sio {
+
+constexpr std::int32_t ecOK = 0;
+
+// File and device input/output (the negated runtime I/O numbers).
+constexpr std::int32_t ecFileNotFound = -2;
+constexpr std::int32_t ecPathNotFound = -3;
+constexpr std::int32_t ecTooManyFiles = -4;
+constexpr std::int32_t ecAccessDenied = -5;
+constexpr std::int32_t ecInvalidHandle = -6;
+constexpr std::int32_t ecOutOfMemory = -8;
+constexpr std::int32_t ecDiskFull = -101;
+
+// General library errors.
+constexpr std::int32_t ecBadHandle = -1001;
+constexpr std::int32_t ecBadArgument = -1002;
+constexpr std::int32_t ecGotQuitMsg = -1003;
+constexpr std::int32_t ecBufferTooBig = -1004;
+constexpr std::int32_t ecPortNotAssigned = -1005;
+constexpr std::int32_t ecInternal = -1006;
+constexpr std::int32_t ecModemNotAssigned = -1007;
+constexpr std::int32_t ecPhonebookNotAssigned = -1008;
+constexpr std::int32_t ecCannotUseWithWinSock = -1009;
+
+// Opening the port.
+constexpr std::int32_t ecBadId = -2001;
+constexpr std::int32_t ecBaudRate = -2002;
+constexpr std::int32_t ecByteSize = -2003;
+constexpr std::int32_t ecDefault = -2004;
+constexpr std::int32_t ecHardware = -2005;
+constexpr std::int32_t ecMemory = -2006;
+constexpr std::int32_t ecCommNotOpen = -2007;
+constexpr std::int32_t ecAlreadyOpen = -2008;
+constexpr std::int32_t ecNoHandles = -2009;
+constexpr std::int32_t ecNoTimers = -2010;
+constexpr std::int32_t ecNoPortSelected = -2011;
+constexpr std::int32_t ecNotOpenedByTapi = -2012;
+
+// Serial input/output.
+constexpr std::int32_t ecNullApi = -3001;
+constexpr std::int32_t ecNotSupported = -3002;
+constexpr std::int32_t ecRegisterHandlerFailed = -3003;
+constexpr std::int32_t ecPutBlockFail = -3004;
+constexpr std::int32_t ecGetBlockFail = -3005;
+constexpr std::int32_t ecOutputBufferTooSmall = -3006;
+constexpr std::int32_t ecBufferIsEmpty = -3007;
+constexpr std::int32_t ecTracingNotEnabled = -3008;
+constexpr std::int32_t ecLoggingNotEnabled = -3009;
+constexpr std::int32_t ecBaseAddressNotSet = -3010;
+
+// Triggers.
+constexpr std::int32_t ecNoMoreTriggers = -5001;
+constexpr std::int32_t ecTriggerTooLong = -5002;
+constexpr std::int32_t ecBadTriggerHandle = -5003;
+
+}  // namespace sio
