@@ -10,15 +10,25 @@
 //                       without any connection: for demonstrations and pictures of the window;
 //   --connect N         pick COM N once it is listed and press Connect; with --screenshot the
 //                       picture waits until the instrument has answered and its first list has
-//                       been read.
+//                       been read;
+//   --help, --version   print the options or the version and end.
 struct StartupOptions {
     QString screenshotPath;
     QString showListsSerial;
     int connectComNumber = 0;  // 0: no automatic connection
-    QString error;             // not empty when the command line could not be read
+    bool help = false;
+    bool version = false;
+    QString error;  // not empty when the command line could not be read
+    // The unknown options include one of the window system's own (-platform, -style...), which
+    // only the application object takes off the command line.
+    bool toolkitOptionSeen = false;
 };
 
 StartupOptions ParseStartupOptions(const QStringList& arguments);
 
-// One line naming every option, for the message after a command line that could not be read.
+// The text --help prints, and the line --version prints.
+QString StartupHelp();
+QString StartupVersion();
+
+// The line after the reason when the command line could not be read.
 QString StartupUsage();
