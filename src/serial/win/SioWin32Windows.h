@@ -1,0 +1,10 @@
+#pragma once
+
+// The system headers, without the macros that would clash with the standard library.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
