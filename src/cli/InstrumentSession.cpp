@@ -35,7 +35,11 @@ InstrumentSession::~InstrumentSession() {
 
 void InstrumentSession::ConnectEvents() {
     port_.OnTriggerAvail = [this](TSioPort, std::uint16_t count) { talk_.DataAvailable(count); };
-    talk_.OnAskingWhoIsThere = [this] { ++askedWhoIsThere_; };
+    talk_.OnAskingWhoIsThere = [this] {
+        // Asking again is the engine's fall-back after ten ticks without a valid reply: whether
+        // anything came meanwhile tells a garbled line from a silent one.
+        if (askedWhoIsThere_++ > 0) garbledFallBack_ = bytesSinceCommand_ && !replySinceCommand_;
+    };
     talk_.OnReplyFrame = [this](const std::string&) { replySinceCommand_ = true; };
     talk_.OnSerial = [this](const std::string& serial) { serial_ = serial; };
     talk_.OnInstrumentType = [this](const std::string& text) { type_ = text; };
@@ -160,7 +164,7 @@ void InstrumentSession::TakeNews() {
         return;
     }
     if ((state_ == State::Connecting) && askedWhoIsThere_ > 1) {
-        Fail(bytesSinceCommand_ && !replySinceCommand_
+        Fail(garbledFallBack_
                  ? "garbled line: no valid reply to identify the instrument, no entries transferred"
                  : "no instrument answered within 10 s, no entries transferred");
         return;

@@ -135,6 +135,7 @@ class InstrumentSession : public instrument::ConversationHost {
     int askedWhoIsThere_ = 0;
     bool bytesSinceCommand_ = false;
     bool replySinceCommand_ = false;
+    bool garbledFallBack_ = false;
     bool lineGone_ = false;
     bool hungUp_ = false;
     std::optional<instrument::TransferEnd> jobEnd_;
