@@ -277,28 +277,28 @@ void KeepBackupAndWrite(Job& job, const Options& options) {
     StartWrite(job, options);
 }
 
+// Every entry the instrument took that differs from what it held goes into the change log, also
+// when the write failed half-way: those entries have changed all the same.
+void LogChanges(Job& job) {
+    InstrumentSession& session = *job.session;
+    for (const auto& [list, entry] : session.TakenEntries()) {
+        const std::string& old = job.before.at(list).at(entry);
+        const std::string& now = job.files.at(list).at(entry);
+        if (old != now) job.changes.push_back({list, entry, old, now});
+    }
+    try {
+        AppendChangeLog(InstrumentFolderOf(session), std::time(nullptr),
+                        lists::InstrumentNumber(session.Serial()), job.changes);
+    } catch (...) {
+        job.notes.push_back("written, but the change log could not be kept: " +
+                            DescribeCurrentException().message);
+    }
+}
+
 void WriteDone(Job& job, const Options& options) {
     InstrumentSession& session = *job.session;
+    if (!options.noBackup) LogChanges(job);
     const auto& notTaken = session.NotTakenEntries();
-    auto taken = [&](int list, int entry) {
-        for (const NotTaken& n : notTaken)
-            if (n.list == list && n.entry == entry) return false;
-        return true;
-    };
-    if (!options.noBackup) {
-        for (const int list : options.lists)
-            for (std::size_t k = 0; k < job.files[list].size(); ++k)
-                if (job.files[list][k] != job.before[list][k] && taken(list, static_cast<int>(k)))
-                    job.changes.push_back(
-                        {list, static_cast<int>(k), job.before[list][k], job.files[list][k]});
-        try {
-            AppendChangeLog(InstrumentFolderOf(session), std::time(nullptr),
-                            lists::InstrumentNumber(session.Serial()), job.changes);
-        } catch (...) {
-            job.notes.push_back("written, but the change log could not be kept: " +
-                                DescribeCurrentException().message);
-        }
-    }
     for (const NotTaken& n : notTaken)
         job.notes.push_back(ListName(n.list) + " entry " + std::to_string(n.entry + 1) +
                             " not taken: sent \"" + WithoutPadding(n.sent) +
@@ -357,6 +357,12 @@ int RunWrite(const Options& options) {
         };
     }
     fleet.Run(true);
+    for (auto& job : fleet.Jobs()) {
+        const InstrumentSession& s = *job->session;
+        const bool failedWriting = s.CurrentState() == InstrumentSession::State::Failed &&
+                                   s.Writing() && job->changes.empty();
+        if (failedWriting && !options.noBackup) LogChanges(*job);
+    }
     for (auto& job : fleet.Jobs()) {
         const InstrumentSession& s = *job->session;
         const bool done = s.CurrentState() == InstrumentSession::State::Done;

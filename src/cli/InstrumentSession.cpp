@@ -57,7 +57,10 @@ void InstrumentSession::ConnectEvents() {
         if (!jobWrite_ || list < 0 || list >= lists::kFileListCount) return;
         const auto& sent = sent_[static_cast<std::size_t>(list)];
         const std::string& held = lists_[static_cast<std::size_t>(list)].rows.at(entry);
-        if (static_cast<std::size_t>(entry) < sent.size() && sent[entry] != held)
+        if (static_cast<std::size_t>(entry) >= sent.size()) return;
+        if (sent[entry] == held)
+            taken_.emplace_back(list, entry);
+        else
             notTaken_.push_back({list, entry, sent[entry], held});
     };
     talk_.OnTransferEnded = [this](instrument::TransferEnd end) { jobEnd_ = end; };

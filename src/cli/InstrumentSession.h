@@ -85,6 +85,8 @@ class InstrumentSession : public instrument::ConversationHost {
     const std::string& FailureReason() const { return failure_; }
     std::vector<std::string>& Entries(int list) { return lists_.at(list).rows; }
     const std::vector<NotTaken>& NotTakenEntries() const { return notTaken_; }
+    // Entries (list, entry) of write jobs that the instrument took, in the order written.
+    const std::vector<std::pair<int, int>>& TakenEntries() const { return taken_; }
     // Progress of the running (or last) job.
     int CurrentList() const { return currentList_; }
     bool Writing() const { return jobWrite_; }
@@ -142,6 +144,7 @@ class InstrumentSession : public instrument::ConversationHost {
     bool jobWrite_ = false;
     int currentList_ = -1;
     std::vector<NotTaken> notTaken_;
+    std::vector<std::pair<int, int>> taken_;
     std::string failure_;
 };
 

@@ -258,6 +258,32 @@ TEST_F(CliTest, AVanishedInstrumentFailsTheReadAndLeavesNoFile) {
     EXPECT_FALSE(fs::exists(dir));
 }
 
+// A write cut short names how far it got; the entries it did change are in the change log, and
+// the snapshot taken before it holds what to write back.
+TEST_F(CliTest, AWriteCutShortLogsTheEntriesItChanged) {
+    SimulatedInstrument::Settings settings;
+    settings.faults.disconnectAfter = 6 + 4 + 2;  // connecting, the brakes read, two written
+    SimulatedInstrument& instrument = Start(9, "A1234", settings);
+    const std::vector<std::string> before = Held(instrument, 3);
+    const std::string dir = work.Path() + "/cut";
+    fs::create_directories(dir);
+    WriteFile(dir + "/Brakes.ID", ListFile({"One", "Two", "Three", "Four"}));
+    const ProgramRun run = Cli({"write", "--port", "9", "--dir", dir, "--list", "brakes"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("COM9: the device vanished during the write of brakes, after 2 of 4"),
+              std::string::npos)
+        << run.err;
+    const std::vector<std::string> log = Lines(ReadFile(Storage("A1234") + "changes.csv"));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[1].find(",brakes,4,"), std::string::npos) << log[1];
+    EXPECT_NE(log[1].find(",Four\r"), std::string::npos) << log[1];
+    EXPECT_NE(log[2].find(",brakes,3,"), std::string::npos) << log[2];
+    const fs::path snapshots = Storage("A1234") + "snapshots";
+    ASSERT_TRUE(fs::is_directory(snapshots));
+    const fs::path snapshot = fs::directory_iterator(snapshots)->path();
+    EXPECT_EQ(ReadFile((snapshot / "Brakes.ID").string()), ListFile(before));
+}
+
 // Two instruments read at once into a folder each; the JSON has one object per instrument.
 TEST_F(CliTest, TwoInstrumentsAtOnce) {
     SimulatedInstrument& first = Start(9);
