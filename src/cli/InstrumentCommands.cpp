@@ -2,6 +2,7 @@
 // steps are decided here as the engine reports it identified or done with a job.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -281,7 +282,10 @@ void KeepBackupAndWrite(Job& job, const Options& options) {
 // when the write failed half-way: those entries have changed all the same.
 void LogChanges(Job& job) {
     InstrumentSession& session = *job.session;
-    for (const auto& [list, entry] : session.TakenEntries()) {
+    // In list and entry order, however the transfer ran.
+    std::vector<std::pair<int, int>> taken = session.TakenEntries();
+    std::sort(taken.begin(), taken.end());
+    for (const auto& [list, entry] : taken) {
         const std::string& old = job.before.at(list).at(entry);
         const std::string& now = job.files.at(list).at(entry);
         if (old != now) job.changes.push_back({list, entry, old, now});

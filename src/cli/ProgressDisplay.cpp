@@ -53,9 +53,13 @@ void ProgressDisplay::Update(const std::vector<InstrumentSession*>& sessions) {
     const auto now = std::chrono::steady_clock::now();
     if (drawn_ > 0 && now - last_ < kRedrawEvery) return;
     last_ = now;
+    std::string lines;
+    for (const InstrumentSession* session : sessions) lines += "\r\033[K" + LineOf(*session) + "\n";
+    if (drawn_ > 0 && lines == shown_) return;
+    shown_ = lines;
     std::string out;
     if (drawn_ > 0) out += "\033[" + std::to_string(drawn_) + "A";
-    for (const InstrumentSession* session : sessions) out += "\r\033[K" + LineOf(*session) + "\n";
+    out += lines;
     drawn_ = static_cast<int>(sessions.size());
     std::fputs(out.c_str(), stderr);
     std::fflush(stderr);

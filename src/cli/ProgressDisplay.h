@@ -26,6 +26,7 @@ class ProgressDisplay {
   private:
     bool enabled_;
     int drawn_ = 0;
+    std::string shown_;
     std::chrono::steady_clock::time_point last_{};
 };
 

@@ -258,6 +258,27 @@ TEST_F(CliTest, AVanishedInstrumentFailsTheReadAndLeavesNoFile) {
     EXPECT_FALSE(fs::exists(dir));
 }
 
+// An entry whose write does not hold is named, and the program fails; the rest are written.
+TEST_F(CliTest, AnEntryTheInstrumentDidNotTakeIsNamed) {
+    SimulatedInstrument::Settings settings;
+    settings.stuckRegisters = {251 + 1};  // brakes entry 2
+    SimulatedInstrument& instrument = Start(9, "A1234", settings);
+    const std::string held = Held(instrument, 3)[1];
+    const std::string dir = work.Path() + "/stuck";
+    fs::create_directories(dir);
+    WriteFile(dir + "/Brakes.ID", ListFile({"One", "Two", "Three", "Four"}));
+    const ProgramRun run =
+        Cli({"write", "--port", "9", "--dir", dir, "--list", "brakes", "--no-backup", "--json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("COM9: brakes entry 2 not taken: sent \"Two\""), std::string::npos)
+        << run.err;
+    const QJsonArray notTaken = JsonLine(run.out)["not_taken"].toArray();
+    ASSERT_EQ(notTaken.size(), 1);
+    EXPECT_EQ(notTaken[0].toObject()["entry"].toInt(), 2);
+    EXPECT_EQ(Held(instrument, 3),
+              (std::vector<std::string>{Padded("One"), held, Padded("Three"), Padded("Four")}));
+}
+
 // A write cut short names how far it got; the entries it did change are in the change log, and
 // the snapshot taken before it holds what to write back.
 TEST_F(CliTest, AWriteCutShortLogsTheEntriesItChanged) {
@@ -275,9 +296,9 @@ TEST_F(CliTest, AWriteCutShortLogsTheEntriesItChanged) {
         << run.err;
     const std::vector<std::string> log = Lines(ReadFile(Storage("A1234") + "changes.csv"));
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_NE(log[1].find(",brakes,4,"), std::string::npos) << log[1];
-    EXPECT_NE(log[1].find(",Four\r"), std::string::npos) << log[1];
-    EXPECT_NE(log[2].find(",brakes,3,"), std::string::npos) << log[2];
+    EXPECT_NE(log[1].find(",brakes,3,"), std::string::npos) << log[1];
+    EXPECT_NE(log[2].find(",brakes,4,"), std::string::npos) << log[2];
+    EXPECT_NE(log[2].find(",Four\r"), std::string::npos) << log[2];
     const fs::path snapshots = Storage("A1234") + "snapshots";
     ASSERT_TRUE(fs::is_directory(snapshots));
     const fs::path snapshot = fs::directory_iterator(snapshots)->path();

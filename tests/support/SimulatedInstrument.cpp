@@ -69,6 +69,18 @@ SimulatedInstrument::SimulatedInstrument(Settings settings)
           settings_.cookedLine ? sim::LineServer::SlaveSettings::LeaveAsFound
                                : sim::LineServer::SlaveSettings::MakeRaw)) {
     if (settings_.cookedLine) SetNineSixHundred(pty_.SlavePath());
+    if (!settings_.stuckRegisters.empty()) {
+        // Runs inside the write, under the lock, before the echo is made.
+        engine_.OnRegisterWritten = [this, held = engine_.AllRegisters()](int index) {
+            for (const int stuck : settings_.stuckRegisters) {
+                if (stuck != index) continue;
+                sim::Registers registers = engine_.AllRegisters();
+                registers.at(static_cast<std::size_t>(index)) =
+                    held.at(static_cast<std::size_t>(index));
+                engine_.SetRegisters(registers);
+            }
+        };
+    }
     thread_ = std::thread([this] {
         if (server_->Run() == sim::LineServer::End::HungUp) {
             std::lock_guard lock(mutex_);

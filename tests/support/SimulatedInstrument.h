@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DongleEngine.h"
 #include "FaultInjector.h"
@@ -26,6 +27,9 @@ class SimulatedInstrument {
         // A line the simulator leaves as the kernel makes a terminal, cooked at 9600 8N1 as a
         // real serial device starts: the program under test must make it raw.
         bool cookedLine = false;
+        // Registers whose writes do not hold (a worn memory cell): the echo of a write carries
+        // what they held before.
+        std::vector<int> stuckRegisters;
     };
 
     SimulatedInstrument();
