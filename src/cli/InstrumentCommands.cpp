@@ -132,9 +132,18 @@ class Fleet {
     std::vector<std::unique_ptr<Job>> jobs_;
 };
 
+// A text the instrument gave, or null when it gave none.
+void AddAnswer(JsonObject& object, const std::string& key, const std::string& text) {
+    if (text.empty())
+        object.AddNull(key);
+    else
+        object.Add(key, text);
+}
+
 JsonObject BaseJson(const InstrumentSession& session) {
     JsonObject object;
-    object.Add("port", session.Com()).Add("serial", session.Serial());
+    object.Add("port", session.Com());
+    AddAnswer(object, "serial", session.Serial());
     return object;
 }
 
@@ -170,13 +179,10 @@ int RunInfo(const Options& options, bool setClock) {
         }
         if (options.json) {
             JsonObject object = BaseJson(s);
-            object.Add("type", Trimmed(s.InstrumentType()))
-                .Add("software", Trimmed(s.Software()))
-                .Add("calibration", Trimmed(s.Calibration()));
-            if (clock.empty())
-                object.AddNull("clock");
-            else
-                object.Add("clock", clock);
+            AddAnswer(object, "type", Trimmed(s.InstrumentType()));
+            AddAnswer(object, "software", Trimmed(s.Software()));
+            AddAnswer(object, "calibration", Trimmed(s.Calibration()));
+            AddAnswer(object, "clock", clock);
             object.Add("calibration_days", days).Add("clock_offset_s", offset);
             AddError(object, s);
             Print(object.Text());
