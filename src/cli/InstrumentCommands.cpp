@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include "Commands.h"
@@ -87,10 +88,11 @@ int EntryCount(const std::vector<int>& chosen) {
 struct Job {
     explicit Job(int com) : session(std::make_unique<InstrumentSession>(com)) {}
     std::unique_ptr<InstrumentSession> session;
-    std::string folder;    // where the lists were saved (read) or came from (write)
-    Lists files;           // write: what the files say
-    Lists before;          // write: what the instrument held
-    std::string snapshot;  // write: where that went
+    std::string folder;      // where the lists were saved (read) or came from (write)
+    Lists files;             // write: what the files say
+    bool filesGood = false;  // write: they can be sent as they stand
+    Lists before;            // write: what the instrument held
+    std::string snapshot;    // write: where that went
     std::vector<ChangeRecord> changes;
     std::vector<std::string> notes;  // said on standard error after the run
 };
@@ -103,13 +105,17 @@ class Fleet {
 
     std::vector<std::unique_ptr<Job>>& Jobs() { return jobs_; }
 
-    void Run(bool setClock) {
+    // `afterRound`, when given, runs after each round of the loop (outside the engines).
+    void Run(bool setClock, const std::function<void()>& afterRound = {}) {
         ProgressDisplay progress(!options_.quiet && ::isatty(STDERR_FILENO) == 1);
         FleetLoop loop;
         std::vector<InstrumentSession*> sessions;
         for (auto& job : jobs_) sessions.push_back(job->session.get());
         for (InstrumentSession* session : sessions) session->Start(setClock, options_.bluetooth);
-        loop.Run(sessions, [&] { progress.Update(sessions); });
+        loop.Run(sessions, [&] {
+            if (afterRound) afterRound();
+            progress.Update(sessions);
+        });
         progress.Clear();
     }
 
@@ -332,32 +338,31 @@ int RunWrite(const Options& options) {
     }
     Fleet fleet(options);
     const bool backup = options.dryRun || !options.noBackup;
+    auto begin = [&options, backup](Job& job) {
+        if (backup)
+            job.session->Transfer(options.lists, false);
+        else
+            StartWrite(job, options);
+    };
     for (auto& job : fleet.Jobs()) {
         Job* j = job.get();
         InstrumentSession* session = job->session.get();
         j->before.assign(lists::kFileListCount, {});
-        session->OnIdentified = [j, session, &options, &shared, backup] {
-            if (options.dir.empty()) {
-                try {
-                    j->folder = InstrumentFolderOf(*session);
-                } catch (...) {
-                    session->Fail(DescribeCurrentException().message);
-                    return;
-                }
-                if (!ReadFilesForSending(j->folder, options.lists, j->files)) {
-                    session->Fail(
-                        "refused: the list files would be changed by loading them; "
-                        "nothing was written");
-                    return;
-                }
-            } else {
+        session->OnIdentified = [j, session, &options, &shared, &begin] {
+            if (!options.dir.empty()) {
                 j->folder = AsFolder(options.dir);
                 j->files = shared;
+                begin(*j);
+                return;
             }
-            if (backup)
-                session->Transfer(options.lists, false);
-            else
-                StartWrite(*j, options);
+            // Each instrument's own files: known once it has answered, and read at once; the
+            // writes wait until every instrument's files have been read.
+            try {
+                j->folder = InstrumentFolderOf(*session);
+                j->filesGood = ReadFilesForSending(j->folder, options.lists, j->files);
+            } catch (...) {
+                session->Fail(DescribeCurrentException().message);
+            }
         };
         session->OnJobDone = [j, &options](bool write) {
             if (write)
@@ -366,7 +371,35 @@ int RunWrite(const Options& options) {
                 KeepBackupAndWrite(*j, options);
         };
     }
-    fleet.Run(true);
+    // Without --dir: once every instrument has answered (or failed), either all go on or, when
+    // any one's files cannot be sent as they stand, none is written.
+    bool released = !options.dir.empty();
+    auto release = [&] {
+        if (released) return;
+        bool refused = false;
+        for (auto& job : fleet.Jobs()) {
+            const auto state = job->session->CurrentState();
+            if (state == InstrumentSession::State::Identified) {
+                if (job->files.empty()) return;  // not yet read
+                refused = refused || !job->filesGood;
+            } else if (!job->session->Finished()) {
+                return;
+            }
+        }
+        released = true;
+        for (auto& job : fleet.Jobs()) {
+            if (job->session->CurrentState() != InstrumentSession::State::Identified) continue;
+            if (refused)
+                job->session->Fail(job->filesGood
+                                       ? "refused: another instrument's list files cannot be "
+                                         "sent as they stand; nothing was written"
+                                       : "refused: the list files cannot be sent as they stand; "
+                                         "nothing was written");
+            else
+                begin(*job);
+        }
+    };
+    fleet.Run(true, release);
     for (auto& job : fleet.Jobs()) {
         const InstrumentSession& s = *job->session;
         const bool failedWriting = s.CurrentState() == InstrumentSession::State::Failed &&

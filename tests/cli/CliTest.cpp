@@ -234,6 +234,22 @@ TEST_F(CliTest, FilesThatLoadWouldChangeAreRefusedAndNothingIsSent) {
     EXPECT_EQ(first.Received(), "");
     EXPECT_EQ(second.Received(), "");
 
+    // Each instrument's own files are known only once it has answered; one bad set of files
+    // still keeps every instrument from being written.
+    for (const std::string number : {"A1234", "B0042"}) {
+        fs::create_directories(Storage(number));
+        for (int list = 0; list < 6; ++list)
+            WriteFile(Storage(number) + kStems[list] + ".ID", ListFile({"Fine"}));
+    }
+    WriteFile(Storage("B0042") + "Examiner.ID", "Tab\there\r\n");
+    const ProgramRun own = Cli({"write", "--port", "9", "--port", "10"});
+    EXPECT_EQ(own.status, 1);
+    EXPECT_NE(own.err.find("B0042/Examiner.ID line 1: character 4 (code 0x09)"), std::string::npos)
+        << own.err;
+    EXPECT_NE(own.err.find("COM9: refused: another instrument's"), std::string::npos) << own.err;
+    EXPECT_EQ(first.Received().find("!A12342"), std::string::npos);
+    EXPECT_EQ(second.Received().find("!B00422"), std::string::npos);
+
     const std::string csv = work.Path() + "/bad.csv";
     WriteFile(csv, "list,entry,text\r\nbrakes,1,Good\r\nbrakes,5,Too far\r\nbrakes,2,Bad!\r\n");
     const ProgramRun import = Cli({"import", "--csv", csv, "--dir", work.Path() + "/new"});
