@@ -361,3 +361,23 @@ TEST_F(CliTest, SilentAndGarbledInstrumentsFailWithTheirReason) {
     ASSERT_EQ(lines.size(), 3u);
     for (const std::string& line : lines) EXPECT_TRUE(JsonLine(line).contains("error")) << line;
 }
+
+// Through a Bluetooth dongle: the program calls the device, identifies the instrument behind it
+// and hangs the dongle up before it ends.
+TEST_F(CliTest, InfoThroughADongle) {
+    SimulatedInstrument::Settings settings;
+    settings.dongle = true;
+    SimulatedInstrument& instrument = Start(9, "A1234", settings);
+    const ProgramRun run = Cli({"info", "--port", "9", "--bluetooth", "0123456789AB", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonLine(run.out)["serial"].toString(), "A1234");
+    const std::string received = instrument.Received();
+    const std::size_t call = received.find("ATD\r");
+    const std::size_t query = received.find("!?####Q");
+    const std::size_t hangUp = received.rfind("ATH\r");
+    ASSERT_NE(call, std::string::npos) << received;
+    ASSERT_NE(query, std::string::npos) << received;
+    ASSERT_NE(hangUp, std::string::npos) << received;
+    EXPECT_LT(call, query);
+    EXPECT_LT(query, hangUp);
+}
