@@ -5,6 +5,7 @@
 #include "ErrorInfo.h"
 #include "ListFiles.h"
 #include "ListModel.h"
+#include "PortTrouble.h"
 #include "SystemErrorText.h"
 
 namespace cli {
@@ -80,7 +81,12 @@ void InstrumentSession::Start(bool setClock, const std::string& bluetooth) {
         port_.SetBaud(9600);
         port_.SetOpen(true);
     } catch (...) {
-        Fail("cannot open the port: " + DescribeCurrentException().message);
+        // What the window would advise (the device's group, the program holding it), on the
+        // same line: one line per failure.
+        std::string advice = TPortTrouble().OpenFailed(com_, std::current_exception());
+        for (std::size_t at; (at = advice.find("\r\n")) != std::string::npos;)
+            advice.replace(at, 2, at == 0 ? " - " : " ");
+        Fail("cannot open the port: " + DescribeCurrentException().message + advice);
         return;
     }
     if (!bluetooth.empty()) {
