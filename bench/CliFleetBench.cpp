@@ -8,6 +8,8 @@
 //   eight:  the same read of eight instruments at once, against the one alone measured in the
 //           same run, and the program's CPU time (user + system) as a share of one core per
 //           instrument.
+//
+// Usage: cli_fleet_bench [--rounds N]   (default 3; each round takes about 35 s)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,8 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -80,6 +84,20 @@ Run Read(const std::vector<int>& ports, const std::string& dir) {
     return RunCli(arguments);
 }
 
+// The shorter wall time and the smaller CPU time of two runs.
+Run Best(const Run& best, const Run& now, bool first) {
+    if (first) return now;
+    return {true, std::min(best.wallMs, now.wallMs), std::min(best.cpuMs, now.cpuMs)};
+}
+
+std::string LoadAverage() {
+    double load[3] = {};
+    if (::getloadavg(load, 3) != 3) return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
 double ReadFloorMs() {
     const WireFloor floor(kLine);
     double ms = floor.ConnectMs() + WireFloor::kStartTickMs;
@@ -89,7 +107,9 @@ double ReadFloorMs() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int rounds =
+        argc > 2 && std::string(argv[1]) == "--rounds" ? std::max(1, std::atoi(argv[2])) : 3;
     TempDir ports, sysfs, work;
     ScopedEnv portsEnv("ROSTERMATE_PORTS", ports.Path());
     ScopedEnv sysfsEnv("ROSTERMATE_SYSFS", sysfs.Path());
@@ -108,14 +128,23 @@ int main() {
         fleet.push_back(kFirstCom + i);
     }
 
+    // The machine may be busy with other work: one alone and eight at once take turns, and the
+    // best of the rounds counts for each (other work only ever adds time).
     const double floorMs = ReadFloorMs();
-    const Run one = Read({kFirstCom}, work.Path() + "/one");
-    const Run eight = Read(fleet, work.Path() + "/eight");
-    if (!one.ok || !eight.ok) {
-        std::printf("a read failed (one: %s, eight: %s)\n", one.ok ? "ok" : "failed",
-                    eight.ok ? "ok" : "failed");
-        return 1;
+    Run one, eight;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string folder = work.Path() + "/" + std::to_string(round);
+        const Run oneNow = Read({kFirstCom}, folder + "/one");
+        const Run eightNow = Read(fleet, folder + "/eight");
+        if (!oneNow.ok || !eightNow.ok) {
+            std::printf("a read failed (one: %s, eight: %s)\n", oneNow.ok ? "ok" : "failed",
+                        eightNow.ok ? "ok" : "failed");
+            return 1;
+        }
+        one = Best(one, oneNow, round == 0);
+        eight = Best(eight, eightNow, round == 0);
     }
+    std::printf("best of %d rounds, load average %s\n", rounds, LoadAverage().c_str());
     std::printf(
         "one instrument, six lists  %9.1f ms   wire floor %9.1f ms   ratio %.3f   target <= %.2f\n",
         one.wallMs, floorMs, one.wallMs / floorMs, kFloorTarget);
