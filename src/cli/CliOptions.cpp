@@ -40,6 +40,32 @@ int PortNumber(const std::string& text) {
     return value;
 }
 
+bool IsPortNumber(const std::string& text) {
+    try {
+        PortNumber(text);
+        return true;
+    } catch (const EUsage&) {
+        return false;
+    }
+}
+
+void AddPort(Options& options, int port) {
+    if (std::find(options.ports.begin(), options.ports.end(), port) != options.ports.end())
+        throw EUsage("COM" + std::to_string(port) + " is given twice");
+    options.ports.push_back(port);
+}
+
+// One list name, or several separated by commas.
+bool IsListText(const std::string& text) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        if (lists::CsvListIndex(text.substr(start, comma - start)) < 0) return false;
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
 void AddLists(Options& options, const std::string& text) {
     std::size_t start = 0;
     for (;;) {
@@ -128,12 +154,15 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--version") {
             flag(options.version);
         } else if (option == "--port") {
-            const int port = PortNumber(takeValue());
-            if (std::find(options.ports.begin(), options.ports.end(), port) != options.ports.end())
-                throw EUsage("COM" + std::to_string(port) + " is given twice");
-            options.ports.push_back(port);
+            AddPort(options, PortNumber(takeValue()));
+            // "--port 9 10" as well as "--port 9 --port 10".
+            while (!inlineValue && i + 1 < arguments.size() && IsPortNumber(arguments[i + 1]))
+                AddPort(options, PortNumber(arguments[++i]));
         } else if (option == "--list") {
             AddLists(options, takeValue());
+            // "--list vehicles trailers" as well as "--list vehicles --list trailers".
+            while (!inlineValue && i + 1 < arguments.size() && IsListText(arguments[i + 1]))
+                AddLists(options, arguments[++i]);
         } else if (option == "--dir") {
             options.dir = takeValue();
         } else if (option == "--csv") {

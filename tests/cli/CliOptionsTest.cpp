@@ -12,6 +12,12 @@ TEST(CliOptions, ListsAndPortsAreTakenInAnyOrderAndSpelling) {
     EXPECT_EQ(options.ports, (std::vector<int>{12, 3}));
     EXPECT_EQ(options.lists, (std::vector<int>{0, 3, 5}));
     EXPECT_EQ(ParseOptions({"write", "--port", "1"}).lists.size(), 6u);
+    // Several values after one option; the command may come after them.
+    const Options many = ParseOptions(
+        {"--port", "9", "COM10", "--list", "examiner", "trailers", "read", "--dir", "x"});
+    EXPECT_EQ(many.command, Command::Read);
+    EXPECT_EQ(many.ports, (std::vector<int>{9, 10}));
+    EXPECT_EQ(many.lists, (std::vector<int>{1, 4}));
 }
 
 TEST(CliOptions, CommandLinesThatCannotBeFollowedExitWithTwo) {
