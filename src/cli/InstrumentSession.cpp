@@ -173,9 +173,14 @@ void InstrumentSession::TakeNews() {
         return;
     }
     if ((state_ == State::Connecting) && askedWhoIsThere_ > 1) {
-        Fail(garbledFallBack_
-                 ? "garbled line: no valid reply to identify the instrument, no entries transferred"
-                 : "no instrument answered within 10 s, no entries transferred");
+        const char* silence = serial_.empty()
+                                  ? "no instrument answered within 10 s"
+                                  : "the instrument stopped answering while it was identified "
+                                    "(no reply within 10 s)";
+        Fail(std::string(garbledFallBack_
+                             ? "garbled line: no valid reply to identify the instrument"
+                             : silence) +
+             ", no entries transferred");
         return;
     }
     if (state_ == State::Connecting && talk_.Identified()) {
