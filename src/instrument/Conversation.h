@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ class ConversationHost {
     virtual void SetSerialText(const std::string& text) = 0;
     // A list's entries (nullptr: none): what a write sends and where a read stores.
     virtual ListCells* List(int list) = 0;
+    // Whether the device behind the line has gone (unplugged, hung up). Asked when a reply has
+    // not come, so that a transfer cut off by a vanished device ends as such, not as silence.
+    virtual bool LineGone() const { return false; }
 };
 
 class TConversation {
@@ -175,6 +179,7 @@ class TConversation {
     bool transferring_ = false;
     int jobDone_ = 0;
     int jobTotal_ = 0;
+    std::optional<std::uint16_t> awaitedRegister_;  // the running transfer's command that is out
 };
 
 }  // namespace instrument
