@@ -35,6 +35,7 @@ TMainForm::TMainForm(const lists::StorageEnvironment& storageEnvironment, QWidge
     CreateControls();
     CreateSerialComponents();
     ConnectHandlers();
+    CreateJobControls();
     qApp->installEventFilter(this);
     FormCreate();
 }

@@ -19,9 +19,12 @@
 #include "SioStatLt.h"
 #include "SioStatusLight.h"
 #include "StorageDir.h"
+#include "TransferSummary.h"
 
+class QAction;
 class QFrame;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -158,6 +161,7 @@ class TMainForm : public QWidget {
         std::string SerialText() const override;
         void SetSerialText(const std::string& text) override;
         ListCells* List(int list) override;
+        bool LineGone() const override;
 
       private:
         TMainForm& form_;
@@ -230,6 +234,18 @@ class TMainForm : public QWidget {
     int SelectedComNumber() const;
     void CommsRGClick();
 
+    // --- Whole-instrument jobs and what a transfer moved ------------------------------------
+    // Read All and Write All move every list of the connected instrument in one job; they are
+    // in the context menus of the Read and Write buttons and of the grids, and have shortcuts.
+    QAction* ReadAllAction = nullptr;
+    QAction* WriteAllAction = nullptr;
+    QProgressBar* TransferProgress = nullptr;  // entries moved of the running job's entries
+    QLabel* TransferLabel = nullptr;  // how the last transfer ended; stays until the next one
+    void ReadAllActionExecute();
+    void WriteAllActionExecute();
+    // Starts one job of these pages; what a press on Read or Write starts too.
+    bool StartJob(const std::vector<int>& pages, bool write);
+
     // --- Lists and storage ------------------------------------------------------------------
     TStringGrid* Grid(int list) const;
     void StoreEntry(ListCells& Cells, int List, int Entry, const std::string& Text);
@@ -276,6 +292,17 @@ class TMainForm : public QWidget {
     bool FormShortCut(QKeyEvent* event);
     int ListOfGrid(const TStringGrid* grid) const;
     std::string SerialText() const;
+
+    // Whole-instrument jobs.
+    void CreateJobControls();
+    void JobStarted(int page, bool write);
+    void JobEnded(instrument::TransferEnd end);
+    void LayOutEndLine();
+    void UpdateJobActions();
+    instrument::TransferOutcome lastOutcome_;
+    bool jobRunning_ = false;
+    bool startingJob_ = false;    // inside StartJob
+    bool keepEndLine_ = false;    // the end line tells of the transfer this start replaced
 
     lists::StorageEnvironment storageEnvironment_;
     TAnchors* anchors_ = nullptr;

@@ -68,6 +68,7 @@ bool TConversation::StartTransfers(const std::vector<int>& pages, bool write) {
     jobWrite_ = write;
     jobDone_ = 0;
     jobTotal_ = total;
+    jobPages_ = pages;
     BeginTransfer(pages.front(), write);
     SetTimerInterval(kStartMs);
     return true;

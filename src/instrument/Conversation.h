@@ -109,6 +109,8 @@ class TConversation {
     // Entries of the running (or last) job: moved so far, and to move in all.
     int JobEntriesDone() const { return jobDone_; }
     int JobEntriesTotal() const { return jobTotal_; }
+    // The pages of the running (or last) job, in the order they move.
+    const std::vector<int>& JobPages() const { return jobPages_; }
 
     // The state, under the names the window has always used.
     TFrameAssembler Rx;        // the reply being received
@@ -179,6 +181,7 @@ class TConversation {
     bool transferring_ = false;
     int jobDone_ = 0;
     int jobTotal_ = 0;
+    std::vector<int> jobPages_;
     std::optional<std::uint16_t> awaitedRegister_;  // the running transfer's command that is out
 };
 
