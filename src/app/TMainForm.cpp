@@ -36,6 +36,7 @@ TMainForm::TMainForm(const lists::StorageEnvironment& storageEnvironment, QWidge
     CreateSerialComponents();
     ConnectHandlers();
     CreateJobControls();
+    CreateExchangeActions();
     qApp->installEventFilter(this);
     FormCreate();
 }

@@ -246,6 +246,17 @@ class TMainForm : public QWidget {
     // Starts one job of these pages; what a press on Read or Write starts too.
     bool StartJob(const std::vector<int>& pages, bool write);
 
+    // --- Lists in and out: another instrument's files, spreadsheets --------------------------
+    // In the context menus of the file buttons and of the grids.
+    QAction* LoadFromInstrumentAction = nullptr;     // the current page's list
+    QAction* LoadAllFromInstrumentAction = nullptr;  // the six lists with files
+    QAction* ExportListCsvAction = nullptr;
+    QAction* ExportAllCsvAction = nullptr;
+    QAction* ImportCsvAction = nullptr;
+    void LoadFromInstrument(bool all);
+    void ExportCsv(bool all);
+    void ImportCsv();
+
     // --- Lists and storage ------------------------------------------------------------------
     TStringGrid* Grid(int list) const;
     void StoreEntry(ListCells& Cells, int List, int Entry, const std::string& Text);
@@ -253,6 +264,8 @@ class TMainForm : public QWidget {
     std::string InstrumentFolder() const;
     bool SaveList(int list);  // false when the file could not be written (already reported)
     void LoadList(int list);
+    // Loads list `list` from its file in `folder`; false (nothing changed) when there is none.
+    bool LoadListFrom(int list, const std::string& folder);
     static std::string ReverseText(const std::string& text);
 
     // The window's active control: the focused widget, or the list grid whose in-place editor
@@ -293,6 +306,9 @@ class TMainForm : public QWidget {
     int ListOfGrid(const TStringGrid* grid) const;
     std::string SerialText() const;
 
+    void CreateExchangeActions();
+    void UpdateExchangeActions();
+    void ShowFileStatus(const QString& text);
     // Whole-instrument jobs.
     void CreateJobControls();
     void JobStarted(int page, bool write);
