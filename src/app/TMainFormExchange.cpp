@@ -81,8 +81,9 @@ void TMainForm::CreateExchangeActions() {
         button->addActions(saves);
         button->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
-    for (int list = 0; list < lists::kListCount; ++list)
-        Grid(list)->addActions(QList<QAction*>{Separator(this)} + saves + loads);
+    for (TStringGrid* grid : {PlantSG, TrailerSG, SiteSG, BrakeSG, ExaminerSG, CompanySG,
+                              AddressSG, FriendlySG})
+        grid->addActions(QList<QAction*>{Separator(this)} + saves + loads);
     connect(TabbedNotebook1, &QTabWidget::currentChanged, this, [this] { UpdateExchangeActions(); });
     UpdateExchangeActions();
 }
