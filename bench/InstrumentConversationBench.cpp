@@ -65,12 +65,8 @@ double TimeJob(TMainForm& form, const std::function<bool()>& start,
     return Ms(Clock::now() - begin).count();
 }
 
-bool TimeTransfer(TMainForm& form, const WireFloor& floor, bool write) {
-    const double floorMs = floor.TransferMs(form, kPlantPage, write);
-    const double ms = TimeJob(
-        form, [&] { return ConnectOnStart::PressTransfer(form, kPlantPage, write); },
-        [&] { return ConnectOnStart::TransferDone(form); });
-    const char* name = write ? "plant write" : "plant read ";
+// Prints a transfer's time beside its floor; false when it did not finish (ms negative).
+bool ReportTransfer(const char* name, double ms, double floorMs) {
     if (ms < 0) {
         std::printf("%s  did not finish within %lld s\n", name,
                     static_cast<long long>(kJobLimit.count()));
@@ -80,6 +76,14 @@ bool TimeTransfer(TMainForm& form, const WireFloor& floor, bool write) {
         "%s  %8.1f ms   floor %8.1f ms (+%.0f ms start tick)   ratio %.3f   target <= %.2f\n", name,
         ms, floorMs, WireFloor::kStartTickMs, ms / floorMs, kTransferTarget);
     return true;
+}
+
+bool TimeTransfer(TMainForm& form, const WireFloor& floor, bool write) {
+    const double floorMs = floor.TransferMs(form, kPlantPage, write);
+    const double ms = TimeJob(
+        form, [&] { return ConnectOnStart::PressTransfer(form, kPlantPage, write); },
+        [&] { return ConnectOnStart::TransferDone(form); });
+    return ReportTransfer(write ? "plant write" : "plant read ", ms, floorMs);
 }
 
 // Read All or Write All against the floor of all its exchanges: the pages go back to back, so
@@ -95,16 +99,7 @@ bool TimeJobOfAllLists(TMainForm& form, const WireFloor& floor, bool write) {
             return form.Conversation.Transferring();
         },
         [&] { return !form.Conversation.Transferring(); });
-    const char* name = write ? "write all  " : "read all   ";
-    if (ms < 0) {
-        std::printf("%s  did not finish within %lld s\n", name,
-                    static_cast<long long>(kJobLimit.count()));
-        return false;
-    }
-    std::printf(
-        "%s  %8.1f ms   floor %8.1f ms (+%.0f ms start tick)   ratio %.3f   target <= %.2f\n", name,
-        ms, floorMs, WireFloor::kStartTickMs, ms / floorMs, kTransferTarget);
-    return true;
+    return ReportTransfer(write ? "write all  " : "read all   ", ms, floorMs);
 }
 
 void MeasureIdle(int seconds) {
