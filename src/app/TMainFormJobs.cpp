@@ -18,6 +18,7 @@
 namespace {
 
 const QColor kIncompleteColour(176, 0, 0);
+const QColor kProgressColour(160, 210, 160);
 
 // The status line's left part stays free beside the status text; the end line takes the whole
 // line up to the lights when the status text is hidden.
@@ -98,6 +99,11 @@ void TMainForm::CreateJobControls() {
     TransferProgress->setAlignment(Qt::AlignCenter);
     TransferProgress->setFont(ActivityLabel->font());
     TransferProgress->setToolTip(QStringLiteral("Entries moved of the entries to move"));
+    // A light bar, so that the count written across it stays readable where it is filled.
+    QPalette palette = TransferProgress->palette();
+    palette.setColor(QPalette::Highlight, kProgressColour);
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    TransferProgress->setPalette(palette);
     TransferProgress->hide();
 
     TransferLabel = new QLabel(this);
