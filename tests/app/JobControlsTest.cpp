@@ -1,18 +1,38 @@
 // The job controls in the window without an instrument: where they are, that every text they can
 // show fits, and that the Read and Write buttons keep their hints.
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QMenu>
+#include <QTest>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
+#include "CvInterceptors.h"
 #include "MainFormFixture.h"
+#include "QtWaitUntil.h"
 
 namespace {
 
 using instrument::TransferEnd;
+
+// The actions of the menu that a right-click on `control` opens (the menu is closed again).
+QList<QAction*> ContextMenuOf(QWidget* control) {
+    QList<QAction*> shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = menu->actions();
+            menu->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), control->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(control, &click);
+    return shown;
+}
 
 int TextWidth(const QWidget* control, const std::string& text) {
     return QFontMetrics(control->font()).horizontalAdvance(QString::fromLatin1(text.c_str()));
@@ -78,4 +98,41 @@ TEST_F(MainFormTest, TheJobsAreOfferedWithoutChangingTheReadAndWriteButtons) {
     EXPECT_TRUE(form->WriteAllAction->isEnabled());
     Identify("?####");
     EXPECT_FALSE(form->WriteAllAction->isEnabled());
+}
+
+TEST_F(MainFormTest, TheJobsAreInTheMenusOfTheButtonsAndTheListsAndOnTheirKeys) {
+    Identify("A1234");
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(ContextMenuOf(form->RetrieveButton).contains(form->ReadAllAction));
+    EXPECT_TRUE(ContextMenuOf(form->SendButton).contains(form->WriteAllAction));
+    // A right-click anywhere on a list, its cell editor included.
+    const QList<QAction*> listMenu = ContextMenuOf(form->PlantSG->viewport());
+    for (QAction* action : {form->ReadAllAction, form->WriteAllAction, form->ImportCsvAction,
+                            form->ExportAllCsvAction, form->LoadAllFromInstrumentAction})
+        EXPECT_TRUE(listMenu.contains(action)) << action->objectName().toStdString();
+    form->TabbedNotebook1->setCurrentIndex(5);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->CompanySG->setFocus();
+    form->CompanySG->setCurrentCell(0, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return form->CompanySG->InplaceEditor() != nullptr; }));
+    QWidget* editor = form->CompanySG->InplaceEditor();
+    EXPECT_TRUE(ContextMenuOf(editor).contains(form->ReadAllAction));
+    EXPECT_TRUE(ContextMenuOf(form->LoadAllButton).contains(form->ImportCsvAction));
+    EXPECT_TRUE(ContextMenuOf(form->SaveButton).contains(form->ExportListCsvAction));
+
+    // The keys start the job from wherever the focus is in the window: a list, a button.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->CompanySG->setFocus();
+    QTest::keyClick(form->CompanySG, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(form->Conversation.Transferring());
+    EXPECT_EQ(form->Conversation.JobPages().size(), 7u);
+    EXPECT_EQ(form->Step, 35);  // vehicles read first
+    form->SetTimeButton->setFocus();
+    QTest::keyClick(form->SetTimeButton, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->Step, 30);  // vehicles written first
+    EXPECT_EQ(form->Conversation.JobEntriesTotal(), 214);
 }
