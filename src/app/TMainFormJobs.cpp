@@ -13,6 +13,7 @@
 
 #include "CvInterceptors.h"
 #include "SequencerTables.h"
+#include "TAnchors.h"
 #include "TMainForm.h"
 
 namespace {
@@ -20,10 +21,9 @@ namespace {
 const QColor kIncompleteColour(176, 0, 0);
 const QColor kProgressColour(160, 210, 160);
 
-// The status line's left part stays free beside the status text; the end line takes the whole
-// line up to the lights when the status text is hidden.
+// The end line runs along the status line up to the lights; beside a status text it says only
+// what fits left of it.
 constexpr int kEndLineLeft = 5;
-constexpr int kEndLineBriefWidth = 146;
 constexpr int kEndLineRight = 420;
 
 QString Text(const std::string& text) {
@@ -34,14 +34,14 @@ QString Text(const std::string& text) {
 // lets a control show a longer tip than its hint.
 class ControlWatch final : public QObject {
   public:
-    ControlWatch(QObject* parent, std::function<void()> onVisibility,
+    ControlWatch(QObject* parent, std::function<void()> onChange,
                  std::function<QString(QObject*)> tipOf)
-        : QObject(parent), onVisibility_(std::move(onVisibility)), tipOf_(std::move(tipOf)) {}
+        : QObject(parent), onChange_(std::move(onChange)), tipOf_(std::move(tipOf)) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
-            onVisibility_();
+            onChange_();
         } else if (event->type() == QEvent::ToolTip) {
             const QString tip = tipOf_(watched);
             if (!tip.isEmpty()) {
@@ -54,7 +54,7 @@ class ControlWatch final : public QObject {
     }
 
   private:
-    std::function<void()> onVisibility_;
+    std::function<void()> onChange_;
     std::function<QString(QObject*)> tipOf_;
 };
 
@@ -113,6 +113,7 @@ void TMainForm::CreateJobControls() {
                                ActivityLabel->height());
     TransferLabel->hide();
     TransferLabel->lower();
+    anchors_->Anchor(TransferLabel, Qt::LeftEdge | Qt::BottomEdge);
 
     Conversation.OnTransferStarted = {this, &TMainForm::JobStarted};
     Conversation.OnTransferEnded = {this, &TMainForm::JobEnded};
@@ -201,12 +202,10 @@ void TMainForm::JobEnded(instrument::TransferEnd end) {
     LayOutEndLine();
 }
 
-// The whole line where the status line is free; beside a status text, the few words that fit.
+// The whole sentence where the status line is free; beside a status text, the few words that fit
+// left of it.
 void TMainForm::LayOutEndLine() {
     const bool brief = !ActivityLabel->isHidden();
-    TransferLabel->setGeometry(kEndLineLeft, TransferLabel->y(),
-                               brief ? kEndLineBriefWidth : kEndLineRight - kEndLineLeft,
-                               TransferLabel->height());
     TransferLabel->setText(Text(brief ? instrument::TransferEndBrief(lastOutcome_)
                                       : instrument::TransferEndLine(lastOutcome_)));
 }

@@ -66,12 +66,15 @@ TEST_F(MainFormTest, EveryEndLineFitsTheStatusLineAndItsBriefFormFitsBesideTheSt
                     std::max(widestBrief, TextWidth(line, instrument::TransferEndBrief(outcome)));
             }
 
-    // Beside a status text the line keeps to the part of the status line left of it.
-    form->ActivityLabel->show();
-    EXPECT_LE(line->geometry().right(), form->ActivityLabel->x());
-    EXPECT_LE(widestBrief, line->width());
-    form->ActivityLabel->hide();
-    EXPECT_EQ(line->width(), fullWidth);
+    // Beside a status text only the few words are shown, and they end before it begins.
+    EXPECT_LT(line->x() + widestBrief, form->ActivityLabel->x());
+    // In the taller window the line goes down with the status line.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const int rowBefore = line->y();
+    form->FormDblClick();
+    EXPECT_GT(form->ActivityLabel->y(), rowBefore);
+    EXPECT_EQ(line->y(), form->ActivityLabel->y());
 
     // The progress bar sits under the file buttons, inside the panel, and its count fits.
     QProgressBar* bar = form->TransferProgress;
