@@ -164,8 +164,9 @@ TEST_F(JobsTest, AGarbledReplyASilentInstrumentAndAVanishedDeviceEndTheJobIncomp
         EXPECT_TRUE(form->TransferProgress->isHidden());
         // The status line is busy asking again (or saying the port has gone): the end line
         // keeps the few words that fit beside it.
-        if (!form->ActivityLabel->isHidden())
+        if (!form->ActivityLabel->isHidden()) {
             EXPECT_EQ(EndLineShownNow(), "Incomplete: " + std::to_string(moved) + " of 214");
+        }
         form.reset();
         form = std::make_unique<TMainForm>();
         form->LocalClock = [this] { return clock; };
