@@ -2,6 +2,7 @@
 // instrument, and spreadsheet (CSV) files.
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -22,6 +23,8 @@ namespace {
 
 // How many ignored rows and long entries a message names before it only counts the rest.
 constexpr std::size_t kRowsNamed = 8;
+// All six lists take some ten kilobytes; a file far beyond that is no list of theirs.
+constexpr qint64 kLargestCsv = 4 * 1024 * 1024;
 
 QString Text(const std::string& text) {
     return TStringGrid::ToDisplay(text);
@@ -178,6 +181,13 @@ void TMainForm::ImportCsv() {
     request.path = Path(StoragePath);
     const QString path = AskUser(request);
     if (path.isEmpty()) return;
+    if (QFileInfo(path).size() > kLargestCsv) {
+        ShowMessage(QStringLiteral("Not imported: %1\r\nis larger than a CSV file of the lists can be "
+                                   "(%2 MiB at the most).")
+                        .arg(path)
+                        .arg(kLargestCsv / (1024 * 1024)));
+        return;
+    }
 
     lists::CsvImportPlan plan;
     try {

@@ -124,6 +124,18 @@ TEST_F(ExchangeTest, ExportedListsComeBackTheSameByImport) {
     EXPECT_EQ(messages.Take(),
               QStringList{"Imported from " + Csv() + ":\r\n198 entries taken, 0 marked, 0 ignored"});
 
+    // A file far larger than any list file is refused before it is read, changing nothing.
+    {
+        std::ofstream big(Csv().toStdString(), std::ios::binary);
+        big << "list,entry,text\r\n" << std::string(5 * 1024 * 1024, 'x');
+    }
+    form->PlantSG->SetCell(0, "kept");
+    choices.answers = {Csv()};
+    form->ImportCsvAction->trigger();
+    EXPECT_EQ(form->PlantSG->Cell(0), "kept");
+    EXPECT_EQ(messages.Take(), QStringList{"Not imported: " + Csv() + "\r\nis larger than a CSV file of "
+                                           "the lists can be (4 MiB at the most)."});
+
     // One list goes out alone: the file names only its entries.
     form->TabbedNotebook1->setCurrentIndex(3);
     choices.answers = {Csv()};
