@@ -105,6 +105,7 @@ void TMainForm::CreateJobControls() {
     palette.setColor(QPalette::HighlightedText, Qt::black);
     TransferProgress->setPalette(palette);
     TransferProgress->hide();
+    TransferProgress->stackUnder(CoverPanel);  // no job runs while the cover is up
 
     TransferLabel = new QLabel(this);
     TransferLabel->setObjectName(QStringLiteral("TransferLabel"));
