@@ -155,17 +155,6 @@ bool IsHeader(const Record& record) {
     return true;
 }
 
-// Quotes a field when a comma, a quote or a line break would otherwise end or split it.
-std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 }  // namespace
 
 const std::vector<std::string>& CsvListNames() {
@@ -231,6 +220,16 @@ CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& 
         content.entries.push_back({list, static_cast<int>(number - 1), record.fields[2]});
     }
     return content;
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
 }
 
 std::string FormatListCsv(const std::vector<CsvEntry>& entries) {

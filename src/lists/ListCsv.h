@@ -48,6 +48,10 @@ struct CsvContent {
 // order mark is allowed, as are rows ending in LF alone and empty rows.
 CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& listSizes);
 
+// One field as a row holds it: in double quotes when a comma, a quote or a line break would
+// otherwise end or split it.
+std::string CsvField(std::string_view text);
+
 // The header row and one row per entry. The text's trailing blanks (the padding of a list
 // file) are left out; a list entry is the same text padded again.
 std::string FormatListCsv(const std::vector<CsvEntry>& entries);
