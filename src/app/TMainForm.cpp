@@ -35,6 +35,8 @@ TMainForm::TMainForm(const lists::StorageEnvironment& storageEnvironment, QWidge
     CreateControls();
     CreateSerialComponents();
     ConnectHandlers();
+    CreateJobControls();
+    CreateExchangeActions();
     qApp->installEventFilter(this);
     FormCreate();
 }

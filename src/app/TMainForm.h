@@ -19,9 +19,12 @@
 #include "SioStatLt.h"
 #include "SioStatusLight.h"
 #include "StorageDir.h"
+#include "TransferSummary.h"
 
+class QAction;
 class QFrame;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -158,6 +161,7 @@ class TMainForm : public QWidget {
         std::string SerialText() const override;
         void SetSerialText(const std::string& text) override;
         ListCells* List(int list) override;
+        bool LineGone() const override;
 
       private:
         TMainForm& form_;
@@ -230,6 +234,29 @@ class TMainForm : public QWidget {
     int SelectedComNumber() const;
     void CommsRGClick();
 
+    // --- Whole-instrument jobs and what a transfer moved ------------------------------------
+    // Read All and Write All move every list of the connected instrument in one job; they are
+    // in the context menus of the Read and Write buttons and of the grids, and have shortcuts.
+    QAction* ReadAllAction = nullptr;
+    QAction* WriteAllAction = nullptr;
+    QProgressBar* TransferProgress = nullptr;  // entries moved of the running job's entries
+    QLabel* TransferLabel = nullptr;  // how the last transfer ended; stays until the next one
+    void ReadAllActionExecute();
+    void WriteAllActionExecute();
+    // Starts one job of these pages; what a press on Read or Write starts too.
+    bool StartJob(const std::vector<int>& pages, bool write);
+
+    // --- Lists in and out: another instrument's files, spreadsheets --------------------------
+    // In the context menus of the file buttons and of the grids.
+    QAction* LoadFromInstrumentAction = nullptr;     // the current page's list
+    QAction* LoadAllFromInstrumentAction = nullptr;  // the six lists with files
+    QAction* ExportListCsvAction = nullptr;
+    QAction* ExportAllCsvAction = nullptr;
+    QAction* ImportCsvAction = nullptr;
+    void LoadFromInstrument(bool all);
+    void ExportCsv(bool all);
+    void ImportCsv();
+
     // --- Lists and storage ------------------------------------------------------------------
     TStringGrid* Grid(int list) const;
     void StoreEntry(ListCells& Cells, int List, int Entry, const std::string& Text);
@@ -237,6 +264,8 @@ class TMainForm : public QWidget {
     std::string InstrumentFolder() const;
     bool SaveList(int list);  // false when the file could not be written (already reported)
     void LoadList(int list);
+    // Loads list `list` from its file in `folder`; false (nothing changed) when there is none.
+    bool LoadListFrom(int list, const std::string& folder);
     static std::string ReverseText(const std::string& text);
 
     // The window's active control: the focused widget, or the list grid whose in-place editor
@@ -276,6 +305,20 @@ class TMainForm : public QWidget {
     bool FormShortCut(QKeyEvent* event);
     int ListOfGrid(const TStringGrid* grid) const;
     std::string SerialText() const;
+
+    void CreateExchangeActions();
+    void UpdateExchangeActions();
+    void ShowFileStatus(const QString& text);
+    // Whole-instrument jobs.
+    void CreateJobControls();
+    void JobStarted(int page, bool write);
+    void JobEnded(instrument::TransferEnd end);
+    void LayOutEndLine();
+    void UpdateJobActions();
+    instrument::TransferOutcome lastOutcome_;
+    bool jobRunning_ = false;
+    bool startingJob_ = false;    // inside StartJob
+    bool keepEndLine_ = false;    // the end line tells of the transfer this start replaced
 
     lists::StorageEnvironment storageEnvironment_;
     TAnchors* anchors_ = nullptr;

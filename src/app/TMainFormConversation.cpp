@@ -13,6 +13,7 @@
 
 #include "CvInterceptors.h"
 #include "MessageBox.h"
+#include "SioBaseDispatcher.h"
 #include "TMainForm.h"
 
 namespace {
@@ -78,6 +79,11 @@ void TMainForm::ConversationLink::SetSerialText(const std::string& text) {
 
 ListCells* TMainForm::ConversationLink::List(int list) {
     return form_.Grid(list);
+}
+
+bool TMainForm::ConversationLink::LineGone() const {
+    const TSioBaseDispatcher* dispatcher = form_.SioComPort1.Dispatcher();
+    return dispatcher != nullptr && dispatcher->DeviceLostError() != 0;
 }
 
 // --- What the conversation reports --------------------------------------------------------------
@@ -221,7 +227,7 @@ void TMainForm::SetTimeButtonClick() {
 }
 
 void TMainForm::StartTransfer(bool write) {
-    Conversation.StartTransfer(TabbedNotebook1->currentIndex(), write);
+    StartJob({TabbedNotebook1->currentIndex()}, write);
 }
 
 void TMainForm::SendButtonClick() {

@@ -68,6 +68,7 @@ bool TConversation::StartTransfers(const std::vector<int>& pages, bool write) {
     jobWrite_ = write;
     jobDone_ = 0;
     jobTotal_ = total;
+    jobPages_ = pages;
     BeginTransfer(pages.front(), write);
     SetTimerInterval(kStartMs);
     return true;
@@ -78,6 +79,8 @@ void TConversation::BeginTransfer(int page, bool write) {
     Step = write ? transfer->WriteStep : transfer->ReadStep;
     EntryCount = transfer->StartCount;
     transferring_ = true;
+    // A command still out belongs to what ran before; its reply is no entry of this transfer.
+    awaitedRegister_.reset();
     OnTransferStarted(page, write);
 }
 
@@ -173,7 +176,9 @@ void TConversation::Tick() {
     AdvanceOnReply = false;
     if (!ReplyValid) {
         // No valid reply to the last command: ask who is there again.
-        EndTransfer(lastFrameGarbled_ ? TransferEnd::Garbled : TransferEnd::Silence);
+        EndTransfer(host_.LineGone()      ? TransferEnd::LineLost
+                    : lastFrameGarbled_ ? TransferEnd::Garbled
+                                        : TransferEnd::Silence);
         SetTimerInterval(kStartMs);
         Step = 0;
     }
@@ -251,12 +256,14 @@ void TConversation::RunTransferStep() {
     const TransferEntry entry = EntryOfTransfer(*step->Transfer, EntryCount);
     if (!step->Write) {
         SendPayload(ReadPayload(entry.Register), false);
+        awaitedRegister_ = entry.Register;
         return;
     }
     // An entry whose text cannot be read is skipped; the next tick takes the next one.
     ListCells* cells = host_.List(entry.List);
     if (cells == nullptr || entry.Entry >= cells->RowCount()) return;
     SendPayload(WritePayload(entry, cells->Cell(entry.Entry)), false);
+    awaitedRegister_ = entry.Register;
 }
 
 // --- Commands out, replies in -------------------------------------------------------------------
@@ -353,6 +360,10 @@ void TConversation::HandleTimeReply() {
 
 void TConversation::HandleRegisterReply() {
     const RegisterReply reply = RegisterOfReply(Rx.RxBuffer);
+    // Only the reply to the running transfer's own command moves that transfer on; a late one
+    // to a transfer that was replaced is stored all the same.
+    const bool answersTransfer = transferring_ && awaitedRegister_ == reply.Register;
+    if (answersTransfer) awaitedRegister_.reset();
     if (reply.Register == kCalibrationRegister) {
         OnCalibration(DecodeEntry(reply.Data));
     } else if (const auto entry = EntryOfRegister(reply.Register)) {
@@ -360,13 +371,13 @@ void TConversation::HandleRegisterReply() {
                                                                    : DecodeEntry(reply.Data);
         if (ListCells* cells = host_.List(entry->List)) {
             ::StoreEntry(*cells, corruptBits_, entry->List, entry->Entry, text);
-            if (transferring_) ++jobDone_;
+            if (answersTransfer) ++jobDone_;
             OnEntryStored(entry->List, entry->Entry);
         }
     }
-    // The company name is the last register of all: whatever transfer runs ends here, and a job
-    // goes on with its next list.
-    if (reply.Register == kCompanyRegister) {
+    // The company name is the last register of all: the transfer that asked for it ends here,
+    // and a job goes on with its next list.
+    if (reply.Register == kCompanyRegister && (answersTransfer || !transferring_)) {
         Step = kIdleStep;
         if (!NextQueuedTransfer()) EndTransfer(TransferEnd::Complete);
     }

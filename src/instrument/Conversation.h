@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ class ConversationHost {
     virtual void SetSerialText(const std::string& text) = 0;
     // A list's entries (nullptr: none): what a write sends and where a read stores.
     virtual ListCells* List(int list) = 0;
+    // Whether the device behind the line has gone (unplugged, hung up). Asked when a reply has
+    // not come, so that a transfer cut off by a vanished device ends as such, not as silence.
+    virtual bool LineGone() const { return false; }
 };
 
 class TConversation {
@@ -105,6 +109,8 @@ class TConversation {
     // Entries of the running (or last) job: moved so far, and to move in all.
     int JobEntriesDone() const { return jobDone_; }
     int JobEntriesTotal() const { return jobTotal_; }
+    // The pages of the running (or last) job, in the order they move.
+    const std::vector<int>& JobPages() const { return jobPages_; }
 
     // The state, under the names the window has always used.
     TFrameAssembler Rx;        // the reply being received
@@ -175,6 +181,8 @@ class TConversation {
     bool transferring_ = false;
     int jobDone_ = 0;
     int jobTotal_ = 0;
+    std::vector<int> jobPages_;
+    std::optional<std::uint16_t> awaitedRegister_;  // the running transfer's command that is out
 };
 
 }  // namespace instrument

@@ -176,7 +176,7 @@ CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& 
         bytes.remove_prefix(kByteOrderMark.size());
     const std::vector<Record> records = SplitRecords(bytes);
     if (records.empty() || !IsHeader(records.front())) {
-        content.problems.push_back({1, "the first row is not the header \"list,entry,text\""});
+        content.problems.push_back({1, "the first row is not the header \"list,entry,text\"", {}});
         return content;
     }
     std::set<std::pair<int, std::size_t>> seen;
@@ -184,7 +184,7 @@ CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& 
         const Record& record = records[r];
         if (IsEmptyRow(record)) continue;
         auto refuse = [&](std::string reason) {
-            content.problems.push_back({record.row, std::move(reason)});
+            content.problems.push_back({record.row, std::move(reason), {}});
         };
         if (!record.broken.empty()) {
             refuse(record.broken);
@@ -213,7 +213,8 @@ CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& 
             continue;
         }
         if (const std::string problem = TextProblem(record.fields[2]); !problem.empty()) {
-            refuse(problem);
+            content.problems.push_back(
+                {record.row, problem, CsvEntry{list, static_cast<int>(number - 1), record.fields[2]}});
             continue;
         }
         content.entries.push_back({list, static_cast<int>(number - 1), record.fields[2]});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ struct CsvEntry {
 struct CsvProblem {
     std::size_t row = 0;  // the file's row, the header being row 1
     std::string reason;
+    // The row's entry when only its text breaks the entry rule (a program that cleans entries
+    // as it takes them, as a list file's are, can still take it).
+    std::optional<CsvEntry> entry;
 };
 
 struct CsvContent {

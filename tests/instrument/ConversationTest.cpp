@@ -333,6 +333,42 @@ TEST_F(EngineTest, FramesArrivingFasterThanTheTickDoNotHoldItOff) {
     EXPECT_GT(ticks, 0);
 }
 
+// A device that goes while a reply is awaited (unplugged, its line hung up) ends the transfer as
+// a lost line, not as an instrument that fell silent, with the entries that had come in.
+TEST_F(EngineTest, ADeviceThatVanishesWhileAReplyIsAwaitedEndsTheJobAsLost) {
+    Connect();
+    ASSERT_TRUE(talk.StartTransfers(AllPages(), false));
+    ASSERT_TRUE(host.RunUntil([&] { return talk.JobEntriesDone() == 120; }, 30s));
+    peer.silent = true;
+    host.lineGone = true;
+    ASSERT_TRUE(host.RunUntil([&] { return !ends.empty(); }, 15s));
+    EXPECT_EQ(ends, std::vector<TransferEnd>{TransferEnd::LineLost});
+    EXPECT_EQ(talk.JobEntriesDone(), 120);
+    EXPECT_EQ(talk.JobEntriesTotal(), 214);
+}
+
+// The reply to the command of a transfer that another press replaced may still come in: it is
+// stored, but it is no entry of the new job, and the company name's reply (the last register,
+// which ends the transfer that asked for it) does not end the new one or skip its first list.
+TEST_F(EngineTest, ALateReplyOfAReplacedTransferNeitherCountsNorEndsTheNewJob) {
+    Connect();
+    std::vector<int> progress;
+    talk.OnEntryStored = [&](int, int) { progress.push_back(talk.JobEntriesDone()); };
+    const std::size_t before = host.written.size();
+    const std::size_t readsBefore = CountStartingWith('3');
+    ASSERT_TRUE(talk.StartTransfer(5, false));
+    ASSERT_TRUE(host.RunUntil([&] { return host.written.size() > before; }, 1s));
+    ASSERT_TRUE(talk.StartTransfers(AllPages(), false));  // before the company name's reply
+    ASSERT_TRUE(host.RunUntil([&] { return ends.size() == 2; }, 60s));
+    EXPECT_EQ(ends, (std::vector<TransferEnd>{TransferEnd::Replaced, TransferEnd::Complete}));
+    EXPECT_EQ(talk.JobEntriesDone(), 214);
+    EXPECT_EQ(CountStartingWith('3') - readsBefore, 1u + 214u);
+    // The job's count rose by one with each of its own replies; the late one left it at 0.
+    ASSERT_EQ(progress.size(), 1u + 214u);
+    EXPECT_EQ(progress.front(), 0);
+    for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_EQ(progress[i], static_cast<int>(i));
+}
+
 // --- Through a Bluetooth dongle ------------------------------------------------------------------
 
 class EngineDongleTest : public EngineTest {

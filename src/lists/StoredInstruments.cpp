@@ -1,0 +1,39 @@
+#include "StoredInstruments.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "EInstCode.h"
+#include "InstrumentFolder.h"
+#include "ListFileIO.h"
+#include "ListModel.h"
+
+namespace lists {
+
+std::vector<std::string> StoredInstruments(const std::string& storagePath) {
+    std::vector<std::string> numbers;
+    if (storagePath.empty()) return numbers;
+    std::error_code error;
+    const TStrings stems = BuildFileStems();
+    for (const auto& item : std::filesystem::directory_iterator(storagePath, error)) {
+        if (!item.is_directory(error)) continue;
+        const std::string name = item.path().filename().string();
+        // Only a folder that is its own instrument number, as the program names them.
+        if (name != InstrumentNumber(name)) continue;
+        std::string folder;
+        try {
+            folder = InstrumentFolder(storagePath, name);
+        } catch (const EInstCode&) {
+            continue;
+        }
+        if (std::any_of(stems.begin(), stems.end(), [&](const std::string& stem) {
+                return FileExists(folder + stem + ".ID");
+            }))
+            numbers.push_back(name);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+}  // namespace lists
