@@ -112,6 +112,7 @@ void TConversation::SearchDongle() {
 
 void TConversation::ChooseDevice(const std::string& address) {
     EndTransfer(TransferEnd::Replaced);
+    host_.StartTimer();
     BtAddress = address;
     Step = kDongleConnectStep;
     SetTimerInterval(kDongleAnsweredMs);
@@ -126,6 +127,13 @@ void TConversation::HangUp() {
 }
 
 void TConversation::LineLost() {
+    // A hang-up cannot reach a dongle that is gone: it counts as done, and the owner may close.
+    if (HangingUp()) {
+        Step = kCloseStep;
+        RunDongleStep();
+        ++Step;
+        return;
+    }
     SendFailed();
 }
 
@@ -176,11 +184,13 @@ void TConversation::Tick() {
     AdvanceOnReply = false;
     if (!ReplyValid) {
         // No valid reply to the last command: ask who is there again.
-        EndTransfer(host_.LineGone()      ? TransferEnd::LineLost
-                    : lastFrameGarbled_ ? TransferEnd::Garbled
-                                        : TransferEnd::Silence);
+        const TransferEnd end = host_.LineGone()      ? TransferEnd::LineLost
+                                : lastFrameGarbled_ ? TransferEnd::Garbled
+                                                    : TransferEnd::Silence;
         SetTimerInterval(kStartMs);
         Step = 0;
+        // Said once the state is settled, so that whoever hears it may start anew.
+        EndTransfer(end);
     }
     RunStep();
     host_.PumpEvents();
@@ -202,12 +212,12 @@ void TConversation::Tick() {
 
 // The port cannot be used: let it go and try again at the clock poll's pace.
 void TConversation::SendFailed() {
-    EndTransfer(TransferEnd::LineLost);
     IdleTicks = 0;
     Step = kIdleStep;
     SetTimerInterval(kIdlePollMs);
     OnActivity(Activity::TransmitProblem, true);
     host_.ClosePort();
+    EndTransfer(TransferEnd::LineLost);
 }
 
 void TConversation::SendPayload(std::string payload, bool advanceOnReply) {
@@ -375,11 +385,15 @@ void TConversation::HandleRegisterReply() {
             OnEntryStored(entry->List, entry->Entry);
         }
     }
-    // The company name is the last register of all: the transfer that asked for it ends here,
-    // and a job goes on with its next list.
-    if (reply.Register == kCompanyRegister && (answersTransfer || !transferring_)) {
+    // The company name is the last register of all: whatever transfer runs ends here. When it
+    // answers the transfer's own command, a job goes on with its next list; a late one, to a
+    // command of a transfer that another press replaced, cuts the running one short.
+    if (reply.Register == kCompanyRegister) {
         Step = kIdleStep;
-        if (!NextQueuedTransfer()) EndTransfer(TransferEnd::Complete);
+        if (!answersTransfer)
+            EndTransfer(TransferEnd::Replaced);
+        else if (!NextQueuedTransfer())
+            EndTransfer(TransferEnd::Complete);
     }
 }
 

@@ -94,7 +94,8 @@ class TConversation {
     void SearchDongle();
     void ChooseDevice(const std::string& address);
     void HangUp();
-    // The owner found the line gone (a vanished device): as if a send had failed.
+    // The owner found the line gone (a vanished device): as if a send had failed; during a
+    // dongle hang-up the hang-up ends at once.
     void LineLost();
 
     // What the owner feeds in.
@@ -142,7 +143,7 @@ class TConversation {
     Event<const TDongleLineCollector::Line&> OnDongleLine;
     Event<> OnHandedOver;                       // through the dongle to the instrument
     Event<> OnHungUp;                           // the dongle is hung up: the owner may close
-    Event<const std::string&> OnProblem;        // one message per incident, in UTF-8
+    Event<const std::string&> OnProblem;        // one message per incident (UTF-8 on Linux)
 
     // Commands out, replies in (the window has always had these as its own).
     void SendCommand(const std::string& text);
