@@ -381,3 +381,36 @@ TEST_F(CliTest, InfoThroughADongle) {
     EXPECT_LT(call, query);
     EXPECT_LT(query, hangUp);
 }
+
+// Two instruments that answer with one number would share a folder: the second is not saved
+// over the first (the run fails naming both ports). A list that cannot be saved is named, with
+// the lists saved before it.
+TEST_F(CliTest, ReadNeverSavesOneInstrumentOverAnother) {
+    SimulatedInstrument& first = Start(9);
+    SimulatedInstrument& second = Start(10);
+    first.SetRegister(255, Reversed(Padded("First company")));
+    second.SetRegister(255, Reversed(Padded("Second company")));
+    const std::string dir = work.Path() + "/same";
+    const ProgramRun run = Cli({"read", "--port", "9", "10", "--dir", dir, "--list", "company"});
+    EXPECT_EQ(run.status, 1);
+    const std::string saved = ReadFile(dir + "/A1234/Company.ID");
+    const bool firstSaved = saved == ListFile({"First company"});
+    EXPECT_TRUE(firstSaved || saved == ListFile({"Second company"})) << saved;
+    const std::string loser = firstSaved ? "COM10" : "COM9";
+    const std::string winner = firstSaved ? "COM9" : "COM10";
+    EXPECT_NE(run.err.find(loser + ": read, but not saved: the instrument on " + winner +
+                           " answered with the same number A1234"),
+              std::string::npos)
+        << run.err;
+
+    const std::string blocked = work.Path() + "/blocked";
+    fs::create_directories(blocked + "/Company.ID/in-the-way");
+    const ProgramRun partly =
+        Cli({"read", "--port", "9", "--dir", blocked, "--list", "brakes,company"});
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_NE(partly.err.find("COM9: read, but " + blocked + "/Company.ID could not be saved"),
+              std::string::npos)
+        << partly.err;
+    EXPECT_NE(partly.err.find("saved before it: brakes"), std::string::npos) << partly.err;
+    EXPECT_TRUE(fs::exists(blocked + "/Brakes.ID"));
+}
