@@ -10,27 +10,18 @@
 #include "ListModel.h"
 
 namespace cli {
-namespace {
-
-void SayProblems(const std::vector<ListFileProblem>& problems) {
-    for (const ListFileProblem& problem : problems)
-        SayError(problem.path + (problem.line > 0 ? " line " + std::to_string(problem.line) : "") +
-                 ": " + problem.reason);
-}
-
-}  // namespace
-
 int RunExport(const Options& options) {
     std::vector<lists::CsvEntry> rows;
     std::vector<ListFileProblem> problems;
     for (const int list : options.lists) {
         ListFileContent content = ReadListForSending(options.dir, list);
         problems.insert(problems.end(), content.problems.begin(), content.problems.end());
+        SayFileProblems(content.notes);
         for (std::size_t k = 0; k < content.entries.size(); ++k)
             rows.push_back({list, static_cast<int>(k), content.entries[k]});
     }
     if (!problems.empty()) {
-        SayProblems(problems);
+        SayFileProblems(problems);
         SayError("nothing exported: the list files would be changed by loading them");
         return 1;
     }

@@ -48,12 +48,6 @@ std::string InstrumentFolderOf(const InstrumentSession& session) {
                                    session.Serial());
 }
 
-void SayFileProblems(const std::vector<ListFileProblem>& problems) {
-    for (const ListFileProblem& problem : problems)
-        SayError(problem.path + (problem.line > 0 ? " line " + std::to_string(problem.line) : "") +
-                 ": " + problem.reason);
-}
-
 // The files of the lists to send, under Load's rules; the problems have been said.
 bool ReadFilesForSending(const std::string& folder, const std::vector<int>& chosen, Lists& files) {
     std::vector<ListFileProblem> problems;
@@ -61,6 +55,7 @@ bool ReadFilesForSending(const std::string& folder, const std::vector<int>& chos
     for (const int list : chosen) {
         ListFileContent content = ReadListForSending(folder, list);
         problems.insert(problems.end(), content.problems.begin(), content.problems.end());
+        SayFileProblems(content.notes);
         files[list] = std::move(content.entries);
     }
     SayFileProblems(problems);

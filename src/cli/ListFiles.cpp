@@ -56,10 +56,11 @@ ListFileContent ReadListForSending(const std::string& folder, int list) {
             if (const auto problem = lists::EntryTextProblem(text))
                 content.problems.push_back({path, line, *problem});
             content.entries.push_back(lists::FitEntry(text));
-        } else if (text.find_first_not_of(' ') != std::string::npos) {
-            content.problems.push_back({path, line,
-                                        "beyond the list's last entry (" + ListName(list) +
-                                            " holds " + std::to_string(size) + ")"});
+        } else if (content.notes.empty() && text.find_first_not_of(' ') != std::string::npos) {
+            content.notes.push_back({path, line,
+                                     "text beyond the list's last entry (" + ListName(list) +
+                                         " holds " + std::to_string(size) +
+                                         "), left out as the window's Load leaves it"});
         }
         if (end == std::string::npos) break;
         pos = end + 1;

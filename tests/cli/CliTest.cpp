@@ -177,10 +177,15 @@ TEST_F(CliTest, WriteSendsTheListsKeepsASnapshotAndLogsEachChange) {
     WriteFile(csv, "list,entry,text\nbrakes,1,Disc\nbrakes,3,\"Drum, rear\"\n");
     ASSERT_EQ(Cli({"import", "--csv", csv, "--dir", dir}).status, 0);
     EXPECT_EQ(ReadFile(dir + "/Brakes.ID"), ListFile({"Disc", "", "Drum, rear", ""}));
+    // A line after the list's last entry is left out, as Load leaves it, and said.
+    WriteFile(dir + "/Brakes.ID", ListFile({"Disc", "", "Drum, rear", "", "Beyond"}));
 
     const ProgramRun dry =
         Cli({"write", "--port", "9", "--dir", dir, "--list", "brakes", "--dry-run"});
     ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.err.find("Brakes.ID line 5: text beyond the list's last entry"),
+              std::string::npos)
+        << dry.err;
     EXPECT_EQ(Lines(dry.out).size(), 5u) << dry.out;  // four changes and the summary
     EXPECT_NE(
         dry.out.find("brakes 3: \"" + before[2].substr(0, before[2].find_last_not_of(' ') + 1) +
