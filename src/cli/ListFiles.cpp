@@ -73,6 +73,10 @@ ListFileContent ReadListForSending(const std::string& folder, int list) {
 void WriteList(const std::string& folder, int list, const std::vector<std::string>& entries) {
     if (!lists::ForceDirectories(folder))
         throw EInOutError("cannot create the folder " + folder, 0);
+    // What a save killed half-way left of this list goes first, as the window's save does: it
+    // may hold the room the new file needs.
+    static const lists::TStrings stems = lists::BuildFileStems();
+    lists::RemoveUnfinishedSaves(folder, {stems.at(static_cast<std::size_t>(list))});
     lists::ReplaceFile(ListFilePath(folder, list), lists::FormatListFile(entries));
 }
 

@@ -33,8 +33,9 @@ std::string ListFilePath(const std::string& folder, int list);  // folder + "Veh
 // are problems.
 ListFileContent ReadListForSending(const std::string& folder, int list);
 
-// Writes a whole list file at once in `folder` (created when missing); a failure leaves the old
-// file as it was. Raises EInOutError.
+// Writes a whole list file at once in `folder` (created when missing), after removing what an
+// earlier save of it killed half-way left behind; a failure leaves the old file as it was.
+// Raises EInOutError.
 void WriteList(const std::string& folder, int list, const std::vector<std::string>& entries);
 
 // `folder` with a separator at its end.

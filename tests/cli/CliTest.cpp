@@ -155,12 +155,15 @@ TEST_F(CliTest, ReadSavesEveryListAsTheInstrumentHoldsIt) {
 
     // Into a folder of one's choice, some lists only; the CSV export keeps the texts as they are.
     const std::string dir = work.Path() + "/one";
+    fs::create_directories(dir);
+    WriteFile(dir + "/Company.ID.kIlLed", "half a save");  // a save killed half-way
     const ProgramRun some = Cli(
         {"read", "--port", "9", "--dir", dir, "--list", "company", "--list", "brakes", "--json"});
     ASSERT_EQ(some.status, 0) << some.err;
     EXPECT_EQ(JsonLine(some.out)["entries"].toInt(), 5);
-    EXPECT_EQ(fs::directory_iterator(dir) == fs::directory_iterator(), false);
+    EXPECT_EQ(ReadFile(dir + "/Brakes.ID"), ListFile(Held(instrument, 3)));
     EXPECT_FALSE(fs::exists(dir + "/Vehicles.ID"));
+    EXPECT_FALSE(fs::exists(dir + "/Company.ID.kIlLed"));
     const std::string csv = work.Path() + "/lists.csv";
     ASSERT_EQ(Cli({"export", "--dir", dir, "--csv", csv, "--list", "company"}).status, 0);
     EXPECT_EQ(ReadFile(csv), "list,entry,text\r\ncompany,1,\"Acme, \"\"Ltd\"\"\"\r\n");
