@@ -79,13 +79,18 @@ int RunImport(const Options& options) {
     for (const lists::CsvEntry& entry : content.entries)
         if (!entries[entry.list].empty())
             entries[entry.list][entry.entry] = lists::FitEntry(entry.text);
+    std::vector<int> written;
     for (const int list : chosen) {
         try {
             WriteList(options.dir, list, entries[list]);
         } catch (...) {
-            SayError(ListFilePath(options.dir, list) + ": " + DescribeCurrentException().message);
+            SayError(ListFilePath(options.dir, list) + ": " + DescribeCurrentException().message +
+                     "; " +
+                     (written.empty() ? "no list was imported"
+                                      : "imported before it: " + ListNames(written)));
             return 1;
         }
+        written.push_back(list);
     }
     if (!options.quiet)
         std::printf("imported %zu lists into %s\n", chosen.size(), options.dir.c_str());

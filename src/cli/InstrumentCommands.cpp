@@ -62,12 +62,6 @@ bool ReadFilesForSending(const std::string& folder, const std::vector<int>& chos
     return problems.empty();
 }
 
-std::string ListNames(const std::vector<int>& chosen) {
-    std::string names;
-    for (const int list : chosen) names += (names.empty() ? "" : ", ") + ListName(list);
-    return names;
-}
-
 std::vector<std::string> ListNameArray(const std::vector<int>& chosen) {
     std::vector<std::string> names;
     for (const int list : chosen) names.push_back(ListName(list));

@@ -18,6 +18,12 @@ const std::string& ListName(int list) {
     return lists::CsvListNames().at(static_cast<std::size_t>(list));
 }
 
+std::string ListNames(const std::vector<int>& lists) {
+    std::string names;
+    for (const int list : lists) names += (names.empty() ? "" : ", ") + ListName(list);
+    return names;
+}
+
 std::string AsFolder(const std::string& folder) {
     if (folder.empty() || folder.back() == '/') return folder;
     return folder + '/';

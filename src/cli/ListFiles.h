@@ -25,6 +25,7 @@ struct ListFileContent {
 
 std::size_t ListSize(int list);
 const std::string& ListName(int list);                          // "vehicles" ...
+std::string ListNames(const std::vector<int>& lists);           // "vehicles, brakes"
 std::string ListFilePath(const std::string& folder, int list);  // folder + "Vehicles.ID" ...
 
 // Reads the list's file in `folder`. Shorter lines are padded and missing lines blank, and lines
