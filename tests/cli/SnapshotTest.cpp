@@ -32,7 +32,7 @@ std::string ReadFile(const fs::path& path) {
 
 // Two snapshots of one second get a folder each; one that cannot be finished (the disk full at
 // its third list) leaves no folder that would pass for something to restore from.
-TEST(Snapshot, EachSnapshotIsWholeOrNotThere) {
+TEST(CliSnapshot, EachSnapshotIsWholeOrNotThere) {
     TempDir instrument;
     const std::time_t when = 1'800'000'000;
     const auto entries = DefaultSizedLists();
@@ -51,7 +51,7 @@ TEST(Snapshot, EachSnapshotIsWholeOrNotThere) {
 
 // The change log gets its header once, then rows appended run after run; texts that hold a
 // comma or a quote are quoted as a spreadsheet reads them.
-TEST(Snapshot, ChangeLogKeepsOneHeaderAndQuotesTexts) {
+TEST(CliSnapshot, ChangeLogKeepsOneHeaderAndQuotesTexts) {
     TempDir instrument;
     AppendChangeLog(instrument.Path(), 1'800'000'000, "A1234",
                     {{0, 0, "Old             ", "Truck \"7\", big "}});
