@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "EInOutError.h"
 #include "ListCsv.h"
@@ -60,8 +61,15 @@ std::string SaveSnapshot(const std::string& instrumentFolder, std::time_t when,
             throw EInOutError("cannot create " + folder + ": " + SystemErrorText(errno), errno);
         folder = base + "-" + std::to_string(n);
     }
-    for (const int list : lists)
-        WriteList(folder, list, entries.at(static_cast<std::size_t>(list)));
+    try {
+        for (const int list : lists)
+            WriteList(folder, list, entries.at(static_cast<std::size_t>(list)));
+    } catch (...) {
+        // Half a snapshot would pass for something to restore from: none at all.
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        throw;
+    }
     return AsFolder(folder);
 }
 

@@ -91,8 +91,13 @@ std::vector<Record> SplitRecords(std::string_view bytes) {
     return records;
 }
 
+// No text at all: an empty line, or the commas alone that a spreadsheet writes for a row it
+// once formatted ("" or ",,").
 bool IsEmptyRow(const Record& record) {
-    return record.broken.empty() && record.fields.size() == 1 && record.fields[0].empty();
+    if (!record.broken.empty()) return false;
+    for (const std::string& field : record.fields)
+        if (!field.empty()) return false;
+    return true;
 }
 
 // The length of the UTF-8 sequence that starts at `i`, or 0 when it is not one.

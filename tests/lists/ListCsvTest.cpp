@@ -43,10 +43,11 @@ TEST(ListCsv, WrittenFileReadsBackAsTheSameEntries) {
 }
 
 // As a spreadsheet saves it: a byte order mark, LF line ends, names in other letter case,
-// an empty row, no line end after the last row.
+// an empty row, the commas of a row once formatted, no line end after the last row.
 TEST(ListCsv, ReadsWhatASpreadsheetSaves) {
     const CsvContent read = ParseListCsv(
-        "\xEF\xBB\xBFList,Entry,Text\nBrakes,4,Hand brake\n\nEXAMINER,08,\"J. Smith, Jr\"", kSizes);
+        "\xEF\xBB\xBFList,Entry,Text\nBrakes,4,Hand brake\n\n,,\nEXAMINER,08,\"J. Smith, Jr\"",
+        kSizes);
     ASSERT_TRUE(read.problems.empty()) << read.problems.front().reason;
     ASSERT_EQ(read.entries.size(), 2u);
     EXPECT_EQ(read.entries[0].list, 3);
