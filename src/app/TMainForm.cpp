@@ -35,6 +35,7 @@ TMainForm::TMainForm(const lists::StorageEnvironment& storageEnvironment, QWidge
     CreateControls();
     CreateSerialComponents();
     ConnectHandlers();
+    SetUpPortWatch();
     qApp->installEventFilter(this);
     FormCreate();
 }
@@ -80,10 +81,13 @@ void TMainForm::FormCreate() {
     SetUpStorage();
 }
 
-void TMainForm::SerialEBChange() {
+bool TMainForm::InstrumentIdentified() const {
     const QString serial = SerialEB->text();
-    const bool noInstrument = serial.isEmpty() || serial == kAskingForSerial;
-    CoverPanel->setVisible(noInstrument);
+    return !serial.isEmpty() && serial != kAskingForSerial;
+}
+
+void TMainForm::SerialEBChange() {
+    CoverPanel->setVisible(!InstrumentIdentified());
     TabbedNotebook1->setVisible(CoverPanel->isHidden());
     KeyPanel->setVisible(!TabbedNotebook1->isHidden());
     SearchButton->setEnabled(!CoverPanel->isHidden());

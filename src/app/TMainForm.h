@@ -18,6 +18,8 @@
 #include "SioStatLt.h"
 #include "SioStatusLight.h"
 #include "StorageDir.h"
+#include "TNoAnswerWatch.h"
+#include "TRememberedPort.h"
 
 class QFrame;
 class QLabel;
@@ -203,6 +205,10 @@ class TMainForm : public QWidget {
     int SelectedComNumber() const;
     void CommsRGClick();
 
+    // The way out of a port where no instrument answers, and the port kept between runs.
+    TNoAnswerWatch NoAnswerWatch;
+    TRememberedPort RememberedPort;
+
     // --- Lists and storage ------------------------------------------------------------------
     TStringGrid* Grid(int list) const;
     void StoreEntry(ListCells& Cells, int List, int Entry, const std::string& Text);
@@ -230,6 +236,13 @@ class TMainForm : public QWidget {
     void CreateBluetoothPanel();
     void CreateControlPanel();
     void CreateStatusLine();
+    bool InstrumentIdentified() const;
+    void SetUpPortWatch();
+    void WatchConnectedPort();
+    void NoteInstrumentAnswer();
+    void GiveUpPort(int comNumber);
+    void ShowGivenUpPort();
+    void LeaveGivenUpPort();
     void ConnectHandlers();
     void CreateSerialComponents();
     void CloseSerialPort();
@@ -261,6 +274,7 @@ class TMainForm : public QWidget {
     lists::StorageEnvironment storageEnvironment_;
     TAnchors* anchors_ = nullptr;
     bool centred_ = false;
+    int preselectPort_ = 0;  // chosen at the first refresh that lists it, unless the user chose
     TPortTrouble portTrouble_;        // says why the chosen port cannot be opened
     std::map<int, std::string> listedDevices_;  // the device of each COM number last listed
     bool dongleSendFailing_ = false;  // a dongle command could not be sent, and it has been said

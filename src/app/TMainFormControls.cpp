@@ -9,6 +9,7 @@
 
 #include "CvInterceptors.h"
 #include "TAnchors.h"
+#include "TFocusCover.h"
 #include "TMainForm.h"
 #include "TRadioGroup.h"
 #include "SioStatusLight.h"
@@ -299,6 +300,7 @@ void TMainForm::CreateControlPanel() {
 
     CoverPanel = Panel(ControlPanel, "CoverPanel", QRect(2, 170, 176, 281), kWindowColour);
     CoverPanel->raise();
+    new TFocusCover(CoverPanel);
 }
 
 void TMainForm::CreateStatusLine() {
