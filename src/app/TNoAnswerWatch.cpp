@@ -22,5 +22,5 @@ void TNoAnswerWatch::Answered() {
 }
 
 QString TNoAnswerWatch::Message(int comNumber) {
-    return QStringLiteral("No instrument answered on COM%1; choose another port").arg(comNumber);
+    return QStringLiteral("No instrument on COM%1; choose another port").arg(comNumber);
 }

@@ -117,6 +117,8 @@ TEST_F(WindowLayoutTest, EveryCaptionOfEveryFaceAndPageIsWhole) {
         form->ActivityLabel->show();
         ExpectLabelWhole(form->ActivityLabel, "status");
     }
+    form->ActivityLabel->setText(TNoAnswerWatch::Message(255));
+    ExpectLabelWhole(form->ActivityLabel, "status");
     for (TStringGrid* grid : form->findChildren<TStringGrid*>()) {
         const int text = grid->fontMetrics().horizontalAdvance(QString(16, QLatin1Char('W')));
         EXPECT_LE(text + 2, grid->viewport()->width()) << Name(grid);
