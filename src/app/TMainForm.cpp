@@ -1,6 +1,7 @@
 #include "TMainForm.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -187,8 +188,11 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (centred_) return;
     centred_ = true;
     if (const QScreen* screen = this->screen()) {
+        // Centred; on a screen smaller than the window (a scaled desktop) its top left corner,
+        // and with it the title bar, stays on the screen all the same.
+        const QRect available = screen->availableGeometry();
         QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        frame.moveCenter(available.center());
+        move(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
     }
 }

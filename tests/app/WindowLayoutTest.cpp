@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -128,6 +129,11 @@ TEST_F(WindowLayoutTest, EveryCaptionOfEveryFaceAndPageIsWhole) {
 }
 
 TEST_F(WindowLayoutTest, KeepsItsSizeInEveryFaceAndHeight) {
+    // It opens with its title bar on the screen even where the screen is smaller than the
+    // window (as the offscreen screen is at a scale factor of 2).
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form->frameGeometry().topLeft()))
+        << form->frameGeometry().y() << " on a screen " << screen.height() << " high";
     ExpectFixedSize("at start");
     form->SerialEB->setText(QStringLiteral("?####"));
     form->BluetoothPanel->show();
