@@ -183,16 +183,20 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TMainForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (centred_) return;
-    centred_ = true;
-    if (const QScreen* screen = this->screen()) {
-        // Centred; on a screen smaller than the window (a scaled desktop) its top left corner,
-        // and with it the title bar, stays on the screen all the same.
-        const QRect available = screen->availableGeometry();
-        QRect frame = frameGeometry();
-        frame.moveCenter(available.center());
-        move(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
+void TMainForm::setVisible(bool visible) {
+    // Placed before the window system has the window: a place given then is that of the frame
+    // with its title bar, which the window manager adds (a place given later would be that of
+    // the window inside the frame, and the title bar could end up above the screen).
+    if (visible && !centred_) {
+        centred_ = true;
+        if (const QScreen* screen = this->screen()) {
+            // Centred; on a screen smaller than the window (a scaled desktop) its top left corner
+            // stays on the screen all the same.
+            const QRect available = screen->availableGeometry();
+            QRect frame = frameGeometry();
+            frame.moveCenter(available.center());
+            move(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
+        }
     }
+    QWidget::setVisible(visible);
 }

@@ -222,11 +222,13 @@ class TMainForm : public QWidget {
     // has the focus.
     QWidget* ActiveControl() const;
 
+    // Shown the first time, the window is centred on its screen.
+    void setVisible(bool visible) override;
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
     void CreateControls();
