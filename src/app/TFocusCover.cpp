@@ -9,7 +9,9 @@ TFocusCover::TFocusCover(QWidget* cover) : QObject(cover), cover_(cover) {
 }
 
 bool TFocusCover::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cover_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    // Sent when the cover itself is shown or hidden, also while its window is not on screen.
+    if (watched == cover_ &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         Apply();
     return QObject::eventFilter(watched, event);
 }

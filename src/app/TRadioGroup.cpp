@@ -22,12 +22,20 @@ void TRadioGroup::SetItems(const QStringList& items) {
     }
     items_ = items;
     auto* box = static_cast<QVBoxLayout*>(layout());
+    // New buttons would come last in the window's tab order; they take the group's place in it.
+    // (Tab order is set only from a control that takes focus, which the group itself does not.)
+    const Qt::FocusPolicy policy = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+    QWidget* before = this;
     for (int i = 0; i < items_.size(); ++i) {
         auto* button = new QRadioButton(items_[i], this);
         button->installEventFilter(this);
         buttons_.addButton(button, i);
         box->insertWidget(i, button);
+        setTabOrder(before, button);
+        before = button;
     }
+    setFocusPolicy(policy);
     SetItemIndex(checked < items_.size() ? checked : -1);
 }
 

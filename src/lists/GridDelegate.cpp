@@ -15,7 +15,10 @@ TGridDelegate::TGridDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), gri
 void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
     const QRect rect = option.rect;
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    // The current cell of a grid that has the keyboard is drawn selected too: that is where
+    // the focus shows.
+    const bool selected = option.state.testFlag(QStyle::State_Selected) ||
+                          option.state.testFlag(QStyle::State_HasFocus);
     const QPalette& palette = option.palette;
     painter->save();
     painter->fillRect(rect, selected ? palette.highlight() : palette.base());

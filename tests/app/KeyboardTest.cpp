@@ -94,10 +94,13 @@ TEST_F(KeyboardTest, TabAndShiftTabLeaveEveryGrid) {
 
 TEST_F(KeyboardTest, ControlsUnderTheCoverTakeNoFocus) {
     Refresh();
-    const QList<QPushButton*> covered = {
-        form->SetTimeButton, form->RetrieveButton, form->SendButton,    form->SaveButton,
-        form->SaveAllButton, form->LoadButton,     form->LoadAllButton, form->DefaultButton,
-        form->DefaultAllButton};
+    const auto coveredButtons = [this] {
+        return QList<QPushButton*>{form->SetTimeButton, form->RetrieveButton, form->SendButton,
+                                   form->SaveButton,    form->SaveAllButton,  form->LoadButton,
+                                   form->LoadAllButton, form->DefaultButton,
+                                   form->DefaultAllButton};
+    };
+    const QList<QPushButton*> covered = coveredButtons();
     // Round the whole tab order of the window without an instrument: the COM list, and no
     // button that cannot be seen.
     FocusFirstPort();
@@ -118,6 +121,13 @@ TEST_F(KeyboardTest, ControlsUnderTheCoverTakeNoFocus) {
     EXPECT_FALSE(form->SendButton->hasFocus());
     QTest::keyClick(form.get(), Qt::Key_Space);
     EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("|").toStdString();
+
+    // Uncovered before the window is first shown (the lists opened from the command line).
+    form = std::make_unique<TMainForm>();
+    Identify("A1234");
+    Show();
+    for (QPushButton* button : coveredButtons())
+        EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
 }
 
 TEST_F(KeyboardTest, ArrowKeysChooseAPortAndARefreshKeepsTheFocus) {
@@ -142,6 +152,11 @@ TEST_F(KeyboardTest, ArrowKeysChooseAPortAndARefreshKeepsTheFocus) {
     QTest::keyClick(Focus(), Qt::Key_Up);
     EXPECT_EQ(form->SelectedComNumber(), 3);
     EXPECT_FALSE(form->SioComPort1.Open());
+
+    // Tab goes on from the list to the buttons below it, not back to the top of the window.
+    Identify("A1234");
+    QTest::keyClick(Focus(), Qt::Key_Tab);
+    EXPECT_EQ(Focus(), form->SetTimeButton);
 }
 
 TEST_F(KeyboardTest, ThePortThatLastAnsweredIsChosenAtStartButNotOpened) {
