@@ -2,8 +2,9 @@
 
 #include <sys/resource.h>
 
-PosixPortTest::PosixPortTest()
-    : loop([this](const TSioMessage& message) {
+PosixPortTest::PosixPortTest(PtySlave slave)
+    : pty(slave),
+      loop([this](const TSioMessage& message) {
           if (message.Msg == sio::TriggerMsgAvail) {
               ++availNotifications;
               for (std::uintptr_t i = 0; readInHandler && i < message.WParam; ++i)

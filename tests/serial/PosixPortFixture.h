@@ -17,7 +17,7 @@
 // on the master. By default every data-available notification reads all announced bytes.
 class PosixPortTest : public ::testing::Test {
   protected:
-    PosixPortTest();
+    explicit PosixPortTest(PtySlave slave = PtySlave::Raw);
     // Closed while what its notifications fill is still there; a handler set by the test body
     // may capture what died with it.
     ~PosixPortTest() override;

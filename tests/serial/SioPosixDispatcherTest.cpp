@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -152,4 +154,48 @@ TEST_F(PosixPortTest, TheLineSettingsReachTheDevice) {
     EXPECT_EQ(port.DriveDtr(false), 0);
     EXPECT_EQ(port.ReadModemStatus(0xFF) & 0xF0, 0);
     EXPECT_EQ(port.TakeLineError(), 0);
+}
+
+namespace {
+
+// A serial device that no program has set up yet: a real UART starts at 9600 8N1 (the
+// instrument's own settings) in the kernel's cooked mode.
+class CookedDevicePortTest : public PosixPortTest {
+  protected:
+    CookedDevicePortTest() : PosixPortTest(PtySlave::AsTheKernelMakesIt) {}
+};
+
+}  // namespace
+
+TEST_F(CookedDevicePortTest, OpeningAtTheDevicesOwnSettingsStillGivesARawLine) {
+    const int device = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(device, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(device, &t), 0);
+    ASSERT_NE(t.c_lflag & ICANON, 0u);
+    ASSERT_NE(t.c_lflag & ECHO, 0u);
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    ASSERT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+    ASSERT_EQ(tcsetattr(device, TCSANOW, &t), 0);
+
+    ASSERT_EQ(Open(), 0);  // 9600 8N1: nothing about the format changes
+    ASSERT_EQ(tcgetattr(device, &t), 0);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+
+    // Carriage returns, flow and editing characters arrive as they were sent, each at once,
+    // and nothing goes back to the instrument that the program did not send.
+    const std::string reply = std::string("!A\rB\r\n\x11\x13\x7f\x04\x03\xff", 12);
+    pty.Write(reply);
+    EXPECT_TRUE(PumpUntil([&] { return received.size() >= reply.size(); }, 5s));
+    EXPECT_EQ(received, reply);
+    EXPECT_EQ(pty.ReadUntilQuiet(300ms), "");
+    SendAll("C\r\n");
+    EXPECT_EQ(pty.Read(4, 2s), "C\r\n");
+    ::close(device);
 }

@@ -19,16 +19,16 @@ namespace {
 
 }  // namespace
 
-PtyPair::PtyPair() {
+PtyPair::PtyPair(PtySlave slave) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0) Fail("posix_openpt");
     if (grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("unlockpt");
     char name[128] = {};
     if (ptsname_r(master_, name, sizeof name) != 0) Fail("ptsname_r");
     slavePath_ = name;
-    // The master side carries bytes untouched in both directions.
+    // The master's settings are the slave's: raw, it carries bytes untouched in both directions.
     termios settings{};
-    if (tcgetattr(master_, &settings) == 0) {
+    if (slave == PtySlave::Raw && tcgetattr(master_, &settings) == 0) {
         cfmakeraw(&settings);
         tcsetattr(master_, TCSANOW, &settings);
     }

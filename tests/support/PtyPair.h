@@ -3,11 +3,16 @@
 #include <chrono>
 #include <string>
 
+// How the pair leaves the slave's line settings: raw (bytes untouched, 38400 baud), or as the
+// kernel makes a new terminal: cooked (echo, line input, CR turned into LF, output processing),
+// the state a real serial device is in before any program has set it.
+enum class PtySlave { Raw, AsTheKernelMakesIt };
+
 // A pseudo-terminal pair for tests: the code under test opens SlavePath() like any serial
 // device, the test plays the far end (the instrument) on the master descriptor.
 class PtyPair {
 public:
-    PtyPair();
+    explicit PtyPair(PtySlave slave = PtySlave::Raw);
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;

@@ -50,6 +50,19 @@ std::intptr_t TSioPosixDispatcher::DeviceOpen(const std::string& name, std::uint
     if (path.empty()) return sio::ecFileNotFound;
     std::unique_lock use(deviceUse_);
     if (const std::int32_t code = device_.Open(path); code < 0) return code;
+    // The driver keeps the last program's settings, and a serial device no program has set is
+    // in cooked mode (echo, line input, CR turned into LF) at 9600 8N1. Line settings that
+    // match go untouched afterwards, so the line becomes raw here, whatever its format.
+    termios raw{};
+    std::int32_t rawResult = device_.GetAttributes(raw);
+    if (rawResult == 0) {
+        SioMakeRaw(raw);
+        rawResult = device_.SetAttributes(raw);
+    }
+    if (rawResult != 0) {
+        device_.Close();
+        return rawResult;
+    }
     if (!comWake_.Create() || !outWake_.Create()) {
         comWake_.Close();
         outWake_.Close();

@@ -42,6 +42,16 @@ constexpr tcflag_t CMSPAR = 0;  // mark and space parity need it; without it the
 
 }  // namespace
 
+void SioMakeRaw(termios& settings) {
+    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                               ICRNL | IXON | IXOFF | IXANY | INPCK | IGNPAR);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+}
+
 std::int32_t SioDcbToTermios(const TSioDcb& dcb, termios& settings) {
     speed_t speed;
     if (!SpeedForRate(sio::BaudFromDcbValue(dcb.BaudRate), speed)) return sio::ecBaudRate;
@@ -85,12 +95,9 @@ std::int32_t SioDcbToTermios(const TSioDcb& dcb, termios& settings) {
     if (dcb.Parity >= sio::MarkParity && CMSPAR == 0) return -EINVAL;
     if (dcb.StopBits > sio::TwoStopBits) return -EINVAL;
 
-    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                               ICRNL | IXON | IXOFF | IXANY | INPCK | IGNPAR);
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    SioMakeRaw(settings);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    settings.c_cflag |= CLOCAL | CREAD | size | parity;
+    settings.c_cflag |= size | parity;
     // 1.5 stop bits exist only with 5-bit characters, where the UART gives them for CSTOPB.
     if (dcb.StopBits != sio::OneStopBit) settings.c_cflag |= CSTOPB;
     if (dcb.Flags & sio::dcbParity) settings.c_iflag |= INPCK;
@@ -100,8 +107,6 @@ std::int32_t SioDcbToTermios(const TSioDcb& dcb, termios& settings) {
     if (dcb.Flags & sio::dcbInX) settings.c_iflag |= IXOFF;
     settings.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
     settings.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
     cfsetispeed(&settings, speed);
     cfsetospeed(&settings, speed);
     return 0;
