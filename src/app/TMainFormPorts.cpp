@@ -9,7 +9,7 @@
 
 #include "CvPortComms.h"
 #include "MessageBox.h"
-#include "PortTrouble.h"
+#include "PortToolTip.h"
 #include "TMainForm.h"
 #include "TRadioGroup.h"
 
@@ -68,8 +68,9 @@ void TMainForm::RefreshComPorts() {
     if (hadFocus) CommsRG->setFocus();
 }
 
-// Each item's tool tip tells which device it stands for, so that a Linux user knows which plug
-// a number is, and why this user may not open it when the device's permissions say so.
+// Each item's tool tip tells which device it stands for and what that is, so that a Linux user
+// knows which plug a number is, and why this user may not open it when the device's permissions
+// say so.
 void TMainForm::UpdateComPortHints() {
     const std::vector<TSioSerialCommEntry> entries = SerialCommEntries();
     const QStringList& items = CommsRG->Items();
@@ -80,9 +81,8 @@ void TMainForm::UpdateComPortHints() {
         const int number = StrToIntDef(items[i].trimmed().toStdString(), 0);
         for (const TSioSerialCommEntry& entry : entries)
             if (entry.ComNumber == number)
-                CommsRG->SetItemHint(
-                    static_cast<int>(i),
-                    QString::fromStdString(ComPortHint(entry) + PortAccessHint(entry.DevicePath)));
+                CommsRG->SetItemHint(static_cast<int>(i),
+                                     QString::fromStdString(PortToolTip(entry)));
     }
 }
 
