@@ -39,6 +39,7 @@ class WindowLayoutTest : public MainFormTest {
 
     // Every text the window shows now fits its control whole, and no text runs into another.
     void ExpectEveryTextWhole(const std::string& face) {
+        ExpectFixedSize(face);
         for (QPushButton* button : form->findChildren<QPushButton*>())
             EXPECT_LE(button->sizeHint().width(), button->width())
                 << face << ": " << Name(button) << " \"" << button->text().toStdString() << "\"";
@@ -72,6 +73,7 @@ class WindowLayoutTest : public MainFormTest {
     }
 };
 
+// In every face and on every page the window keeps its size and every caption shows whole.
 TEST_F(WindowLayoutTest, EveryCaptionOfEveryFaceAndPageIsWhole) {
     QStringList items;
     for (const char* number : {"1", "33", "255"}) items << QStringLiteral(" %1 ").arg(number);
@@ -128,19 +130,13 @@ TEST_F(WindowLayoutTest, EveryCaptionOfEveryFaceAndPageIsWhole) {
     EXPECT_LE(serial + 4, form->SerialEB->width());
 }
 
-TEST_F(WindowLayoutTest, KeepsItsSizeInEveryFaceAndHeight) {
+TEST_F(WindowLayoutTest, OpensOnTheScreenAndKeepsItsSizeInEachHeight) {
     // It opens with its title bar on the screen even where the screen is smaller than the
     // window (as the offscreen screen is at a scale factor of 2).
     const QRect screen = form->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(form->frameGeometry().topLeft()))
         << form->frameGeometry().y() << " on a screen " << screen.height() << " high";
-    ExpectFixedSize("at start");
-    form->SerialEB->setText(QStringLiteral("?####"));
-    form->BluetoothPanel->show();
-    ExpectFixedSize("Bluetooth search");
-    form->BluetoothPanel->hide();
     form->SerialEB->setText(QStringLiteral("A1234"));
-    ExpectFixedSize("instrument");
 
     // With the lists open, the strip of the status line beside its texts is the window's own
     // background, and a double-click there toggles the height.
