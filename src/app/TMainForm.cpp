@@ -1,7 +1,6 @@
 #include "TMainForm.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -12,6 +11,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 
 #include "CvInterceptors.h"
 #include "CvMiscUtils.h"

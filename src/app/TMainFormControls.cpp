@@ -8,11 +8,11 @@
 #include <QTimer>
 
 #include "CvInterceptors.h"
+#include "SioStatusLight.h"
 #include "TAnchors.h"
 #include "TFocusCover.h"
 #include "TMainForm.h"
 #include "TRadioGroup.h"
-#include "SioStatusLight.h"
 #include "TTabbedNotebook.h"
 #include "WindowFonts.h"
 

@@ -14,7 +14,8 @@ const QString kKey = QStringLiteral("Connection/ComPort");
 QString TRememberedPort::SettingsFile() {
     const QString organisation = QCoreApplication::organizationName();
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QLatin1Char('/') + (organisation.isEmpty() ? QString() : organisation + QLatin1Char('/')) +
+           QLatin1Char('/') +
+           (organisation.isEmpty() ? QString() : organisation + QLatin1Char('/')) +
            QCoreApplication::applicationName() + QStringLiteral(".conf");
 }
 

@@ -29,7 +29,8 @@ class KeyboardTest : public MainFormTest {
   protected:
     void SetUp() override {
         for (int com : {3, 4, 5})
-            std::filesystem::create_symlink("/dev/null", ports.Path() + "/COM" + std::to_string(com));
+            std::filesystem::create_symlink("/dev/null",
+                                            ports.Path() + "/COM" + std::to_string(com));
         MainFormTest::SetUp();
         Show();
     }
@@ -95,10 +96,10 @@ TEST_F(KeyboardTest, TabAndShiftTabLeaveEveryGrid) {
 TEST_F(KeyboardTest, ControlsUnderTheCoverTakeNoFocus) {
     Refresh();
     const auto coveredButtons = [this] {
-        return QList<QPushButton*>{form->SetTimeButton, form->RetrieveButton, form->SendButton,
-                                   form->SaveButton,    form->SaveAllButton,  form->LoadButton,
-                                   form->LoadAllButton, form->DefaultButton,
-                                   form->DefaultAllButton};
+        return QList<QPushButton*>{
+            form->SetTimeButton, form->RetrieveButton, form->SendButton,
+            form->SaveButton,    form->SaveAllButton,  form->LoadButton,
+            form->LoadAllButton, form->DefaultButton,  form->DefaultAllButton};
     };
     const QList<QPushButton*> covered = coveredButtons();
     // Round the whole tab order of the window without an instrument: the COM list, and no
@@ -126,8 +127,7 @@ TEST_F(KeyboardTest, ControlsUnderTheCoverTakeNoFocus) {
     form = std::make_unique<TMainForm>();
     Identify("A1234");
     Show();
-    for (QPushButton* button : coveredButtons())
-        EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+    for (QPushButton* button : coveredButtons()) EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
 }
 
 TEST_F(KeyboardTest, ArrowKeysChooseAPortAndARefreshKeepsTheFocus) {

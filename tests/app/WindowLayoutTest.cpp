@@ -52,7 +52,8 @@ class WindowLayoutTest : public MainFormTest {
     }
 
     void ExpectLabelWhole(QLabel* label, const std::string& face) {
-        const std::string what = face + ": " + Name(label) + " \"" + label->text().toStdString() + "\"";
+        const std::string what =
+            face + ": " + Name(label) + " \"" + label->text().toStdString() + "\"";
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
                   label->contentsRect().width())
             << what;
@@ -104,8 +105,7 @@ TEST_F(WindowLayoutTest, EveryCaptionOfEveryFaceAndPageIsWhole) {
         ExpectEveryTextWhole(face);
         // The tab: its caption whole, the row inside the notebook, and no panel over it.
         const QRect tab = tabs->tabRect(page);
-        EXPECT_GE(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(page)))
-            << face;
+        EXPECT_GE(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(page))) << face;
         EXPECT_LE(tab.right(), form->TabbedNotebook1->width()) << face;
         const QRect onWindow(tabs->mapTo(form.get(), tab.topLeft()), tab.size());
         EXPECT_FALSE(onWindow.intersects(form->ControlPanel->geometry())) << face;

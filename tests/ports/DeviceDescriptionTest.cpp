@@ -52,7 +52,9 @@ TEST_F(DeviceDescriptionTest, AUsbAdapterIsNamedByItsMakerAndProduct) {
     Write(board / "idVendor", "2341\n");
     Write(board / "idProduct", "0043\n");
     EXPECT_EQ(DeviceDescription("/dev/ttyACM0"), "USB serial adapter (2341:0043)");
-    Write(board / "manufacturer", "  <b>Ar\x01" "duino\xc3\xa9</b>  \nsecond line");
+    Write(board / "manufacturer",
+          "  <b>Ar\x01"
+          "duino\xc3\xa9</b>  \nsecond line");
     Write(board / "product", std::string(100, 'x'));
     EXPECT_EQ(DeviceDescription("/dev/ttyACM0"),
               "USB serial adapter: bArduino/b " + std::string(64, 'x'));

@@ -16,8 +16,8 @@ constexpr std::size_t kLongestString = 64;
 std::string UsbAdapterDescription(const fs::path& usbDevice) {
     const std::string maker = DeviceTreeAttribute(usbDevice / "manufacturer");
     const std::string product = DeviceTreeAttribute(usbDevice / "product");
-    const std::string named = maker.empty() || product.empty() ? maker + product
-                                                                : maker + " " + product;
+    const std::string named =
+        maker.empty() || product.empty() ? maker + product : maker + " " + product;
     if (!named.empty()) return "USB serial adapter: " + named;
     return "USB serial adapter (" + DeviceTreeAttribute(usbDevice / "idVendor") + ":" +
            DeviceTreeAttribute(usbDevice / "idProduct") + ")";
@@ -44,7 +44,8 @@ std::optional<fs::path> UsbDeviceOfTty(const std::string& ttyName) {
         fs::canonical(fs::path(SioSysfsRoot()) / "class/tty" / ttyName / "device", error);
     for (int level = 0; !error && level < kLevelsUpToTheUsbDevice && node.has_relative_path();
          ++level, node = node.parent_path()) {
-        if (!DeviceTreeAttribute(node / "idVendor").empty() && !DeviceTreeAttribute(node / "idProduct").empty())
+        if (!DeviceTreeAttribute(node / "idVendor").empty() &&
+            !DeviceTreeAttribute(node / "idProduct").empty())
             return node;
     }
     return std::nullopt;
@@ -59,7 +60,8 @@ std::string DeviceDescription(const std::string& devicePath) {
     const std::string name = device.filename().string();
     if (name.rfind("rfcomm", 0) == 0) return "Bluetooth serial link";
     if (const auto usb = UsbDeviceOfTty(name)) return UsbAdapterDescription(*usb);
-    if (!name.empty() && fs::exists(fs::path(SioSysfsRoot()) / "class/tty" / name / "device", error))
+    if (!name.empty() &&
+        fs::exists(fs::path(SioSysfsRoot()) / "class/tty" / name / "device", error))
         return "on-board serial port";
     return {};
 }

@@ -13,8 +13,8 @@ std::string UdevMatchFor(const std::string& devicePath) {
     if (error || name.empty())
         return "KERNEL==\"" + fs::path(devicePath).filename().string() + "\"";
     if (const auto usb = UsbDeviceOfTty(name))
-        return "ATTRS{idVendor}==\"" + DeviceTreeAttribute(*usb / "idVendor") + "\", ATTRS{idProduct}==\"" +
-               DeviceTreeAttribute(*usb / "idProduct") + "\"";
+        return "ATTRS{idVendor}==\"" + DeviceTreeAttribute(*usb / "idVendor") +
+               "\", ATTRS{idProduct}==\"" + DeviceTreeAttribute(*usb / "idProduct") + "\"";
     return "KERNEL==\"" + name + "\"";
 }
 
@@ -24,8 +24,9 @@ std::vector<std::string> ModemManagerAdvice(const std::string& devicePath,
     // A pseudo-terminal has no device of its own for a rule to match.
     std::error_code error;
     if (fs::canonical(devicePath, error).parent_path() == "/dev/pts")
-        return {"ModemManager is running and may be probing this port, as it does with every new "
-                "serial device."};
+        return {
+            "ModemManager is running and may be probing this port, as it does with every new "
+            "serial device."};
     return {
         "ModemManager is running and may be probing this port, as it does with every new serial "
         "device.",
