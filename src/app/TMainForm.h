@@ -269,7 +269,7 @@ class TMainForm : public QWidget {
     void SetUpPortWatch();
     void WatchConnectedPort();
     void NoteInstrumentAnswer();
-    void GiveUpPort(int comNumber);
+    void GiveUpPort();
     void ShowGivenUpPort();
     void LeaveGivenUpPort();
     void ConnectHandlers();

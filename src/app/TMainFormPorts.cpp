@@ -107,7 +107,7 @@ void TMainForm::CommsRGClick() {
 
 void TMainForm::SetUpPortWatch() {
     preselectPort_ = RememberedPort.Load();
-    NoAnswerWatch.OnGiveUp = [this](int comNumber) { GiveUpPort(comNumber); };
+    NoAnswerWatch.OnGiveUp = [this](int) { GiveUpPort(); };
     // Each follows the window's own handler of the same signal.
     connect(ConnectButton, &QPushButton::clicked, this, [this] { WatchConnectedPort(); });
     connect(SearchButton, &QPushButton::clicked, this, [this] { NoAnswerWatch.Stop(); });
@@ -128,7 +128,7 @@ void TMainForm::NoteInstrumentAnswer() {
     RememberedPort.Save(SioComPort1.ComNumber());
 }
 
-void TMainForm::GiveUpPort(int) {
+void TMainForm::GiveUpPort() {
     CommsRG->setEnabled(true);
     ShowGivenUpPort();
 }
