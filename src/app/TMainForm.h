@@ -20,6 +20,8 @@
 #include "SioStatusLight.h"
 #include "StorageDir.h"
 #include "TransferSummary.h"
+#include "TNoAnswerWatch.h"
+#include "TRememberedPort.h"
 
 class QAction;
 class QFrame;
@@ -257,6 +259,10 @@ class TMainForm : public QWidget {
     void ExportCsv(bool all);
     void ImportCsv();
 
+    // The way out of a port where no instrument answers, and the port kept between runs.
+    TNoAnswerWatch NoAnswerWatch;
+    TRememberedPort RememberedPort;
+
     // --- Lists and storage ------------------------------------------------------------------
     TStringGrid* Grid(int list) const;
     void StoreEntry(ListCells& Cells, int List, int Entry, const std::string& Text);
@@ -272,11 +278,13 @@ class TMainForm : public QWidget {
     // has the focus.
     QWidget* ActiveControl() const;
 
+    // Shown the first time, the window is centred on its screen.
+    void setVisible(bool visible) override;
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
     void CreateControls();
@@ -286,6 +294,13 @@ class TMainForm : public QWidget {
     void CreateBluetoothPanel();
     void CreateControlPanel();
     void CreateStatusLine();
+    bool InstrumentIdentified() const;
+    void SetUpPortWatch();
+    void WatchConnectedPort();
+    void NoteInstrumentAnswer();
+    void GiveUpPort();
+    void ShowGivenUpPort();
+    void LeaveGivenUpPort();
     void ConnectHandlers();
     void CreateSerialComponents();
     void CloseSerialPort();
@@ -323,6 +338,7 @@ class TMainForm : public QWidget {
     lists::StorageEnvironment storageEnvironment_;
     TAnchors* anchors_ = nullptr;
     bool centred_ = false;
+    int preselectPort_ = 0;  // chosen at the first refresh that lists it, unless the user chose
     TPortTrouble portTrouble_;        // says why the chosen port cannot be opened
     std::map<int, std::string> listedDevices_;  // the device of each COM number last listed
 };

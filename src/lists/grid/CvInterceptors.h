@@ -36,6 +36,11 @@ class TStringGrid : public QTableWidget, public ListCells {
     // The open in-place editor, if any.
     QWidget* InplaceEditor() const;
 
+    // The grid keeps no tab stops of its own: Tab and Shift+Tab pass the focus on to the next or
+    // previous control of the window, from the grid and from its editor alike (the editor's text
+    // is kept), and Control+Tab goes on to the notebook the grid lies in.
+    void TabOut(QKeyEvent* event);
+
     // After the cell is drawn as usual: (grid, column, row, painter, cell rectangle, state).
     Event<TStringGrid*, int, int, QPainter&, const QRect&, QStyle::State> OnDrawCell;
     // The editor takes up a cell; the handler may change the text it starts with.
