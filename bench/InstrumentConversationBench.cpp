@@ -22,14 +22,14 @@
 #include <cstring>
 #include <functional>
 
-#include "ConnectOnStart.h"
-#include "MessageRecorder.h"
 #include "ProcessCpu.h"
-#include "PublishedInstrument.h"
-#include "TMainForm.h"
-#include "TRadioGroup.h"
-#include "TempHome.h"
 #include "WireFloor.h"
+#include "app/ConnectOnStart.h"
+#include "app/TMainForm.h"
+#include "app/TRadioGroup.h"
+#include "support/MessageRecorder.h"
+#include "support/PublishedInstrument.h"
+#include "support/TempHome.h"
 
 namespace {
 

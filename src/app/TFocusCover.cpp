@@ -1,4 +1,4 @@
-#include "TFocusCover.h"
+#include "app/TFocusCover.h"
 
 #include <QEvent>
 #include <QWidget>

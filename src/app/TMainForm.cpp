@@ -1,4 +1,4 @@
-#include "TMainForm.h"
+#include "app/TMainForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "CvInterceptors.h"
-#include "CvMiscUtils.h"
-#include "TRadioGroup.h"
+#include "app/TRadioGroup.h"
+#include "lists/CvMiscUtils.h"
+#include "lists/grid/CvInterceptors.h"
 
 namespace {
 

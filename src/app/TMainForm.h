@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "CorruptBits.h"
-#include "Conversation.h"
-#include "DongleLine.h"
-#include "FrameAssembler.h"
-#include "ListModel.h"
-#include "PortTrouble.h"
-#include "SioPort.h"
-#include "SioStatLt.h"
-#include "SioStatusLight.h"
-#include "StorageDir.h"
-#include "TransferSummary.h"
-#include "TNoAnswerWatch.h"
-#include "TRememberedPort.h"
+#include "app/TNoAnswerWatch.h"
+#include "app/TRememberedPort.h"
+#include "instrument/Conversation.h"
+#include "instrument/DongleLine.h"
+#include "instrument/FrameAssembler.h"
+#include "instrument/TransferSummary.h"
+#include "lists/CorruptBits.h"
+#include "lists/ListModel.h"
+#include "lists/StorageDir.h"
+#include "ports/PortTrouble.h"
+#include "serial/port/SioPort.h"
+#include "serial/port/SioStatLt.h"
+#include "serial/qt/SioStatusLight.h"
 
 class QAction;
 class QFrame;

@@ -7,14 +7,14 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "CvInterceptors.h"
-#include "SioStatusLight.h"
-#include "TAnchors.h"
-#include "TFocusCover.h"
-#include "TMainForm.h"
-#include "TRadioGroup.h"
-#include "TTabbedNotebook.h"
-#include "WindowFonts.h"
+#include "app/TAnchors.h"
+#include "app/TFocusCover.h"
+#include "app/TMainForm.h"
+#include "app/TRadioGroup.h"
+#include "app/TTabbedNotebook.h"
+#include "app/WindowFonts.h"
+#include "lists/grid/CvInterceptors.h"
+#include "serial/qt/SioStatusLight.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "CvInterceptors.h"
-#include "MessageBox.h"
-#include "SioBaseDispatcher.h"
-#include "TMainForm.h"
+#include "app/MessageBox.h"
+#include "app/TMainForm.h"
+#include "lists/grid/CvInterceptors.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "CsvImport.h"
-#include "CvInterceptors.h"
-#include "EInstCode.h"
-#include "ErrorInfo.h"
-#include "InstrumentFolder.h"
-#include "ListFileIO.h"
-#include "ListCsv.h"
-#include "MessageBox.h"
-#include "StoredInstruments.h"
-#include "TMainForm.h"
-#include "UserChoice.h"
+#include "app/MessageBox.h"
+#include "app/TMainForm.h"
+#include "app/UserChoice.h"
+#include "base/ErrorInfo.h"
+#include "lists/CsvImport.h"
+#include "lists/EInstCode.h"
+#include "lists/InstrumentFolder.h"
+#include "lists/ListCsv.h"
+#include "lists/ListFileIO.h"
+#include "lists/StoredInstruments.h"
+#include "lists/grid/CvInterceptors.h"
 
 namespace {
 

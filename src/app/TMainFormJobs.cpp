@@ -11,10 +11,10 @@
 #include <QToolTip>
 #include <functional>
 
-#include "CvInterceptors.h"
-#include "SequencerTables.h"
-#include "TAnchors.h"
-#include "TMainForm.h"
+#include "app/TAnchors.h"
+#include "app/TMainForm.h"
+#include "instrument/SequencerTables.h"
+#include "lists/grid/CvInterceptors.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "CvInterceptors.h"
-#include "EInstCode.h"
-#include "EStorePath.h"
-#include "ErrorInfo.h"
-#include "InstrumentFolder.h"
-#include "ListFile.h"
-#include "ListFileIO.h"
-#include "MessageBox.h"
-#include "TMainForm.h"
+#include "app/MessageBox.h"
+#include "app/TMainForm.h"
+#include "base/ErrorInfo.h"
+#include "lists/EInstCode.h"
+#include "lists/EStorePath.h"
+#include "lists/InstrumentFolder.h"
+#include "lists/ListFile.h"
+#include "lists/ListFileIO.h"
+#include "lists/grid/CvInterceptors.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "CvPortComms.h"
-#include "MessageBox.h"
-#include "PortToolTip.h"
-#include "TMainForm.h"
-#include "TRadioGroup.h"
+#include "app/MessageBox.h"
+#include "app/TMainForm.h"
+#include "app/TRadioGroup.h"
+#include "ports/CvPortComms.h"
+#include "ports/PortToolTip.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TNoAnswerWatch.h"
+#include "app/TNoAnswerWatch.h"
 
 TNoAnswerWatch::TNoAnswerWatch(QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);

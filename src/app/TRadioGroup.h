@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QStringList>
 
-#include "Event.h"
+#include "base/Event.h"
 
 // A framed group of radio buttons built from a list of item texts, with the index of the
 // checked item (-1 for none) and a click event that fires when the user picks an item. The

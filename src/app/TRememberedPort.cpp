@@ -1,4 +1,4 @@
-#include "TRememberedPort.h"
+#include "app/TRememberedPort.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "TTabbedNotebook.h"
+#include "app/TTabbedNotebook.h"
 
 #include <QProxyStyle>
 #include <QTabBar>

@@ -1,4 +1,4 @@
-#include "UserChoice.h"
+#include "app/UserChoice.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <optional>
 
-#include "AppIcon.h"
-#include "ConnectOnStart.h"
 #include "Product.h"
-#include "StartupOptions.h"
-#include "TMainForm.h"
-#include "WindowSnapshot.h"
+#include "app/AppIcon.h"
+#include "app/ConnectOnStart.h"
+#include "app/StartupOptions.h"
+#include "app/TMainForm.h"
+#include "app/WindowSnapshot.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "CliOptions.h"
-#include "ListFiles.h"
+#include "cli/CliOptions.h"
+#include "cli/ListFiles.h"
 
 // The commands of rostermate-cli. Each returns the exit status: 0 all done, 1 something failed
 // (every failure said on standard error).

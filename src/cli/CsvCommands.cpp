@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <set>
 
-#include "Commands.h"
-#include "ErrorInfo.h"
-#include "ListCsv.h"
-#include "ListFileIO.h"
-#include "ListFiles.h"
-#include "ListModel.h"
+#include "base/ErrorInfo.h"
+#include "cli/Commands.h"
+#include "cli/ListFiles.h"
+#include "lists/ListCsv.h"
+#include "lists/ListFileIO.h"
+#include "lists/ListModel.h"
 
 namespace cli {
 int RunExport(const Options& options) {

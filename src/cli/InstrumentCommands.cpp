@@ -9,18 +9,18 @@
 #include <map>
 #include <memory>
 
-#include "Commands.h"
-#include "ErrorInfo.h"
-#include "FleetLoop.h"
-#include "InstrumentFacts.h"
-#include "InstrumentFolder.h"
-#include "InstrumentSession.h"
-#include "JsonOutput.h"
-#include "ListFiles.h"
-#include "ListModel.h"
-#include "ProgressDisplay.h"
-#include "Snapshot.h"
-#include "StorageDir.h"
+#include "base/ErrorInfo.h"
+#include "cli/Commands.h"
+#include "cli/FleetLoop.h"
+#include "cli/InstrumentFacts.h"
+#include "cli/InstrumentSession.h"
+#include "cli/JsonOutput.h"
+#include "cli/ListFiles.h"
+#include "cli/ProgressDisplay.h"
+#include "cli/Snapshot.h"
+#include "lists/InstrumentFolder.h"
+#include "lists/ListModel.h"
+#include "lists/StorageDir.h"
 
 namespace cli {
 namespace {

@@ -1,11 +1,11 @@
-#include "ListFiles.h"
+#include "cli/ListFiles.h"
 
-#include "EInOutError.h"
-#include "EntryText.h"
-#include "ListCsv.h"
-#include "ListFile.h"
-#include "ListFileIO.h"
-#include "ListModel.h"
+#include "base/EInOutError.h"
+#include "lists/EntryText.h"
+#include "lists/ListCsv.h"
+#include "lists/ListFile.h"
+#include "lists/ListFileIO.h"
+#include "lists/ListModel.h"
 
 namespace cli {
 

@@ -1,4 +1,4 @@
-#include "Snapshot.h"
+#include "cli/Snapshot.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "EInOutError.h"
-#include "ListCsv.h"
-#include "ListFileIO.h"
-#include "ListFiles.h"
-#include "SystemErrorText.h"
+#include "base/EInOutError.h"
+#include "base/SystemErrorText.h"
+#include "cli/ListFiles.h"
+#include "lists/ListCsv.h"
+#include "lists/ListFileIO.h"
 
 namespace cli {
 namespace {

@@ -1,13 +1,13 @@
-#include "Conversation.h"
+#include "instrument/Conversation.h"
 
-#include "CommandFrame.h"
-#include "EInOutError.h"
-#include "ErrorInfo.h"
-#include "FrameCheck.h"
-#include "ListModel.h"
-#include "RegisterMap.h"
-#include "SequencerTables.h"
-#include "SioExcept.h"
+#include "base/EInOutError.h"
+#include "base/ErrorInfo.h"
+#include "instrument/CommandFrame.h"
+#include "instrument/FrameCheck.h"
+#include "instrument/RegisterMap.h"
+#include "instrument/SequencerTables.h"
+#include "lists/ListModel.h"
+#include "serial/errors/SioExcept.h"
 
 namespace instrument {
 

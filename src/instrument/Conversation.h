@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "CorruptBits.h"
-#include "DongleLine.h"
-#include "Event.h"
-#include "FrameAssembler.h"
-#include "ListCells.h"
-#include "Replies.h"
+#include "base/Event.h"
+#include "instrument/DongleLine.h"
+#include "instrument/FrameAssembler.h"
+#include "instrument/Replies.h"
+#include "lists/CorruptBits.h"
+#include "lists/ListCells.h"
 
 // The conversation with an instrument, and with a Bluetooth dongle in front of it: what to send
 // next, what a reply changes, when to give up and ask again. One timer and one step number drive

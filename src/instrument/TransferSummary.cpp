@@ -1,4 +1,4 @@
-#include "TransferSummary.h"
+#include "instrument/TransferSummary.h"
 
 namespace instrument {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Conversation.h"
+#include "instrument/Conversation.h"
 
 // The line that says how a list transfer, or a job of several, ended: complete, or incomplete
 // with the entries that had moved and what stopped it; which lists, and which instrument.

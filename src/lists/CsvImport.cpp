@@ -1,9 +1,9 @@
-#include "CsvImport.h"
+#include "lists/CsvImport.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "ListModel.h"
+#include "lists/ListModel.h"
 
 namespace lists {
 

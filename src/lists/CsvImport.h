@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "CorruptBits.h"
-#include "ListCells.h"
-#include "ListCsv.h"
+#include "lists/CorruptBits.h"
+#include "lists/ListCells.h"
+#include "lists/ListCsv.h"
 
 // A spreadsheet's lists brought into the grids the way a list file is loaded: each entry fitted
 // to 16 characters and put through StoreEntry, so characters the instrument cannot hold become

@@ -1,9 +1,9 @@
-#include "ListCsv.h"
+#include "lists/ListCsv.h"
 
 #include <set>
 #include <utility>
 
-#include "EntryText.h"
+#include "lists/EntryText.h"
 
 namespace lists {
 namespace {

@@ -1,13 +1,13 @@
-#include "StoredInstruments.h"
+#include "lists/StoredInstruments.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "EInstCode.h"
-#include "InstrumentFolder.h"
-#include "ListFileIO.h"
-#include "ListModel.h"
+#include "lists/EInstCode.h"
+#include "lists/InstrumentFolder.h"
+#include "lists/ListFileIO.h"
+#include "lists/ListModel.h"
 
 namespace lists {
 

@@ -1,8 +1,8 @@
-#include "PortToolTip.h"
+#include "ports/PortToolTip.h"
 
-#include "CvPortComms.h"
-#include "DeviceDescription.h"
-#include "PortTrouble.h"
+#include "ports/CvPortComms.h"
+#include "ports/PortTrouble.h"
+#include "ports/linux/DeviceDescription.h"
 
 std::string PortToolTip(const TSioSerialCommEntry& entry) {
     std::string tip = ComPortHint(entry);

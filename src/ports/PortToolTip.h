@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "SioComPortTable.h"
+#include "serial/dispatch/SioComPortTable.h"
 
 // The tool tip of a port in the COM list, one line each: the device behind the number (with the
 // name the by-id folder gives a USB adapter), what that device is in words, and why this user

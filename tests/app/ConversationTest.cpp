@@ -4,9 +4,9 @@
 #include <QToolTip>
 
 #include "ConversationFixture.h"
-#include "CvInterceptors.h"
-#include "RegisterMap.h"
-#include "SioStatLt.h"
+#include "instrument/RegisterMap.h"
+#include "lists/grid/CvInterceptors.h"
+#include "serial/port/SioStatLt.h"
 
 namespace {
 

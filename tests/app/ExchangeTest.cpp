@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "CvInterceptors.h"
 #include "MainFormFixture.h"
-#include "UserChoice.h"
+#include "app/UserChoice.h"
+#include "lists/grid/CvInterceptors.h"
 
 namespace fs = std::filesystem;
 

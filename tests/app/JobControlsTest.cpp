@@ -12,9 +12,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "CvInterceptors.h"
 #include "MainFormFixture.h"
-#include "QtWaitUntil.h"
+#include "lists/grid/CvInterceptors.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 

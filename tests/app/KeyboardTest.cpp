@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "CvInterceptors.h"
 #include "MainFormFixture.h"
-#include "QtWaitUntil.h"
-#include "ScopedEnv.h"
-#include "TRadioGroup.h"
-#include "TempDir.h"
+#include "app/TRadioGroup.h"
+#include "lists/grid/CvInterceptors.h"
+#include "support/QtWaitUntil.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "ConversationFixture.h"
-#include "PortHolders.h"
-#include "RunProgram.h"
+#include "ports/linux/PortHolders.h"
+#include "support/RunProgram.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "CvInterceptors.h"
 #include "MainFormFixture.h"
-#include "TRadioGroup.h"
+#include "app/TRadioGroup.h"
+#include "lists/grid/CvInterceptors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "ConversationFixture.h"
-#include "PtyPair.h"
+#include "support/PtyPair.h"
 
 TEST_F(ConversationTest, AWrongPortIsGivenUpAndAnotherOneConnects) {
     // COM3 is a line where nothing ever answers.

@@ -10,10 +10,10 @@
 #include <regex>
 #include <sstream>
 
-#include "RunProgram.h"
-#include "ScopedEnv.h"
-#include "SimulatedInstrument.h"
-#include "TempDir.h"
+#include "support/RunProgram.h"
+#include "support/ScopedEnv.h"
+#include "support/SimulatedInstrument.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

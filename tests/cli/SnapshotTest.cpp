@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "EInOutError.h"
-#include "FileSizeLimit.h"
-#include "Snapshot.h"
-#include "TempDir.h"
+#include "base/EInOutError.h"
+#include "cli/Snapshot.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
 
 using namespace cli;
 namespace fs = std::filesystem;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "CommandFrame.h"
-#include "Conversation.h"
-#include "EInOutError.h"
 #include "FuzzCheck.h"
 #include "FuzzLists.h"
-#include "RegisterMap.h"
-#include "SequencerTables.h"
-#include "SimFraming.h"
+#include "base/EInOutError.h"
+#include "instrument/CommandFrame.h"
+#include "instrument/Conversation.h"
+#include "instrument/RegisterMap.h"
+#include "instrument/SequencerTables.h"
+#include "sim/SimFraming.h"
 
 using namespace instrument;
 

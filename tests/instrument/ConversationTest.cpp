@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Conversation.h"
-#include "DongleEngine.h"
-#include "FaultInjector.h"
-#include "InstrumentEngine.h"
-#include "InstrumentPeer.h"
-#include "ScriptedHost.h"
-#include "SequencerTables.h"
-#include "SimFraming.h"
+#include "instrument/Conversation.h"
+#include "instrument/SequencerTables.h"
+#include "sim/DongleEngine.h"
+#include "sim/FaultInjector.h"
+#include "sim/InstrumentEngine.h"
+#include "sim/InstrumentPeer.h"
+#include "sim/SimFraming.h"
+#include "support/ScriptedHost.h"
 
 using namespace std::chrono_literals;
 using instrument::TConversation;

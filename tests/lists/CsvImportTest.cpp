@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "CsvImport.h"
-#include "ListFile.h"
-#include "ListModel.h"
+#include "lists/CsvImport.h"
+#include "lists/ListFile.h"
+#include "lists/ListModel.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ListCsv.h"
+#include "lists/ListCsv.h"
 
 using namespace lists;
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Product.h"
-#include "RunProgram.h"
-#include "TempDir.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DeviceDescription.h"
-#include "PortToolTip.h"
-#include "PtyPair.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "ports/PortToolTip.h"
+#include "ports/linux/DeviceDescription.h"
+#include "support/PtyPair.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Conversation.h"
-#include "ListModel.h"
-#include "SimPeer.h"
+#include "instrument/Conversation.h"
+#include "lists/ListModel.h"
+#include "sim/SimPeer.h"
 
 // A headless owner of the conversation engine for tests: no window, no port, no threads. Time is
 // moved by hand; the frames the engine writes reach a simulated device (the instrument, or a

@@ -1,10 +1,10 @@
-#include "CvInterceptors.h"
+#include "lists/grid/CvInterceptors.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 
-#include "GridDelegate.h"
+#include "lists/grid/GridDelegate.h"
 
 namespace {
 

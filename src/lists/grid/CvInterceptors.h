@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "Event.h"
-#include "ListCells.h"
+#include "base/Event.h"
+#include "lists/ListCells.h"
 
 class QPainter;
 

@@ -1,10 +1,10 @@
-#include "GridDelegate.h"
+#include "lists/grid/GridDelegate.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "CvInterceptors.h"
-#include "InplaceEdit.h"
+#include "lists/grid/CvInterceptors.h"
+#include "lists/grid/InplaceEdit.h"
 
 namespace {
 constexpr int kTextInset = 2;

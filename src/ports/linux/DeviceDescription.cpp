@@ -1,8 +1,8 @@
-#include "DeviceDescription.h"
+#include "ports/linux/DeviceDescription.h"
 
 #include <fstream>
 
-#include "SioPosixPortNames.h"
+#include "serial/posix/SioPosixPortNames.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
-#include "ModemManagerHint.h"
+#include "ports/linux/ModemManagerHint.h"
 
 #include <filesystem>
 
-#include "DeviceDescription.h"
-#include "PortHolders.h"
+#include "ports/linux/DeviceDescription.h"
+#include "ports/linux/PortHolders.h"
 
 namespace fs = std::filesystem;
 

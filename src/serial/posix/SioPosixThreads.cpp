@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <chrono>
 
-#include "SioMessages.h"
-#include "SioPosixDispatcher.h"
-#include "SioPosixErrors.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/posix/SioPosixDispatcher.h"
+#include "serial/posix/SioPosixErrors.h"
 
 namespace {
 
