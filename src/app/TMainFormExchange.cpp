@@ -114,6 +114,10 @@ void TMainForm::UpdateExchangeActions() {
 void TMainForm::LoadFromInstrument(bool all) {
     const int page = TabbedNotebook1->currentIndex();
     if (!all && (page < 0 || page >= lists::kFileListCount)) return;
+    if (StoragePath.empty()) {
+        ShowMessage(QStringLiteral("No path set to save/load IDs"));
+        return;
+    }
     const std::vector<std::string> numbers = lists::StoredInstruments(StoragePath);
     if (numbers.empty()) {
         ShowMessage(QStringLiteral("No instrument's lists are stored in:\r\n") + Path(StoragePath));

@@ -104,6 +104,15 @@ TEST_F(ExchangeTest, ListsKeptForAnotherInstrumentAreLoadedFromTheFolderChosen) 
     EXPECT_EQ(form->CompanySG->Cell(0), "Corvane Ltd     ");
     EXPECT_EQ(Status(), "Brake IDs loaded from B5678");
     EXPECT_TRUE(messages.Messages().isEmpty());
+    // Without a storage folder there is nothing to choose from, and the message says why.
+    form->StoragePath.clear();
+    form->LoadAllFromInstrumentAction->trigger();
+    EXPECT_EQ(messages.Take(), QStringList{"No path set to save/load IDs"});
+    form->StoragePath = StorageFolder() + "gone/";
+    form->LoadAllFromInstrumentAction->trigger();
+    EXPECT_EQ(messages.Take(), QStringList{"No instrument's lists are stored in:\r\n" +
+                                           QString::fromStdString(StorageFolder()) + "gone/"});
+    EXPECT_EQ(choices.asked.size(), 3u);  // neither asked which instrument
     // The Bluetooth page keeps no file.
     form->TabbedNotebook1->setCurrentIndex(6);
     EXPECT_FALSE(form->LoadFromInstrumentAction->isEnabled());
