@@ -23,11 +23,18 @@ namespace {
 
 // How many ignored rows and long entries a message names before it only counts the rest.
 constexpr std::size_t kRowsNamed = 8;
-// All six lists take some ten kilobytes; a file far beyond that is no list of theirs.
-constexpr qint64 kLargestCsv = 4 * 1024 * 1024;
+// All six lists take at most some twenty kilobytes; a file far beyond that is no list of theirs,
+// and reading one row by row costs a hundred times its size.
+constexpr qint64 kLargestCsvKiB = 256;
+// How much of an entry a question quotes: enough to know it by, not a page of it.
+constexpr qsizetype kEntryQuoted = 40;
 
 QString Text(const std::string& text) {
     return TStringGrid::ToDisplay(text);
+}
+QString Beginning(const std::string& text) {
+    const QString shown = Text(text);
+    return shown.size() <= kEntryQuoted ? shown : shown.left(kEntryQuoted) + QStringLiteral("...");
 }
 QString Path(const std::string& path) {
     return QFile::decodeName(path.c_str());
@@ -107,6 +114,10 @@ void TMainForm::UpdateExchangeActions() {
 void TMainForm::LoadFromInstrument(bool all) {
     const int page = TabbedNotebook1->currentIndex();
     if (!all && (page < 0 || page >= lists::kFileListCount)) return;
+    if (StoragePath.empty()) {
+        ShowMessage(QStringLiteral("No path set to save/load IDs"));
+        return;
+    }
     const std::vector<std::string> numbers = lists::StoredInstruments(StoragePath);
     if (numbers.empty()) {
         ShowMessage(QStringLiteral("No instrument's lists are stored in:\r\n") + Path(StoragePath));
@@ -181,11 +192,17 @@ void TMainForm::ImportCsv() {
     request.path = Path(StoragePath);
     const QString path = AskUser(request);
     if (path.isEmpty()) return;
-    if (QFileInfo(path).size() > kLargestCsv) {
+    const QFileInfo file(path);
+    // A pipe or a device bearing the name could keep the window waiting for ever.
+    if (file.exists() && !file.isFile()) {
+        ShowMessage(QStringLiteral("Not imported: %1\r\nis not a file.").arg(path));
+        return;
+    }
+    if (file.size() > kLargestCsvKiB * 1024) {
         ShowMessage(QStringLiteral("Not imported: %1\r\nis larger than a CSV file of the lists can be "
-                                   "(%2 MiB at the most).")
+                                   "(%2 KiB at the most).")
                         .arg(path)
-                        .arg(kLargestCsv / (1024 * 1024)));
+                        .arg(kLargestCsvKiB));
         return;
     }
 
@@ -211,7 +228,7 @@ void TMainForm::ImportCsv() {
                            .arg(plan.tooLong.size());
         for (std::size_t i = 0; i < plan.tooLong.size() && i < kRowsNamed; ++i)
             text += QStringLiteral("\r\n%1: \"%2\" becomes \"%3\"")
-                        .arg(place(plan.tooLong[i]), Text(plan.tooLong[i].text),
+                        .arg(place(plan.tooLong[i]), Beginning(plan.tooLong[i].text),
                              Text(lists::FitEntry(plan.tooLong[i].text)).trimmed());
         if (plan.tooLong.size() > kRowsNamed)
             text += QStringLiteral("\r\n... and %1 more").arg(plan.tooLong.size() - kRowsNamed);

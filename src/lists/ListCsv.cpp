@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFieldCount = 3;
+// How much of a field a reason quotes; a field may be pages long, and reasons end up in messages.
+constexpr std::size_t kQuotedBytes = 24;
 
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -141,6 +143,16 @@ std::string TextProblem(std::string_view text) {
     return {};
 }
 
+// A field in double quotes for a reason: whole if short, else its first whole characters and
+// "...".
+std::string Quoted(std::string_view field) {
+    if (field.size() <= kQuotedBytes) return "\"" + std::string(field) + "\"";
+    std::size_t cut = kQuotedBytes;
+    // Back to the start of a UTF-8 sequence, so that no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(field[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + std::string(field.substr(0, cut)) + "...\"";
+}
+
 // The entry number of a row (from 1), or 0 when the field is no whole number.
 std::size_t EntryNumber(std::string_view field) {
     if (field.empty() || field.size() > 6) return 0;
@@ -202,14 +214,14 @@ CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& 
         const std::string& listName = record.fields[0];
         const int list = CsvListIndex(listName);
         if (list < 0) {
-            refuse("unknown list \"" + listName + "\"");
+            refuse("unknown list " + Quoted(listName));
             continue;
         }
         const std::size_t size =
             static_cast<std::size_t>(list) < listSizes.size() ? listSizes[list] : 0;
         const std::size_t number = EntryNumber(record.fields[1]);
         if (number < 1 || number > size) {
-            refuse("entry \"" + record.fields[1] + "\" is not a number from 1 to " +
+            refuse("entry " + Quoted(record.fields[1]) + " is not a number from 1 to " +
                    std::to_string(size) + " for " + CsvListNames()[list]);
             continue;
         }

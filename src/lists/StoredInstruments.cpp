@@ -16,8 +16,13 @@ std::vector<std::string> StoredInstruments(const std::string& storagePath) {
     if (storagePath.empty()) return numbers;
     std::error_code error;
     const TStrings stems = BuildFileStems();
-    for (const auto& item : std::filesystem::directory_iterator(storagePath, error)) {
-        if (!item.is_directory(error)) continue;
+    // Stepped with an error code: a folder on a network share can fail half-way through, and
+    // what was listed until then still counts.
+    std::filesystem::directory_iterator it(storagePath, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::filesystem::directory_entry& item = *it;
+        std::error_code itemError;
+        if (!item.is_directory(itemError)) continue;
         const std::string name = item.path().filename().string();
         // Only a folder that is its own instrument number, as the program names them.
         if (name != InstrumentNumber(name)) continue;

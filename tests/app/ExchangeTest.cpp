@@ -4,8 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <sys/stat.h>
+#include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <unistd.h>
 
 #include "MainFormFixture.h"
 #include "app/UserChoice.h"
@@ -99,6 +104,15 @@ TEST_F(ExchangeTest, ListsKeptForAnotherInstrumentAreLoadedFromTheFolderChosen) 
     EXPECT_EQ(form->CompanySG->Cell(0), "Corvane Ltd     ");
     EXPECT_EQ(Status(), "Brake IDs loaded from B5678");
     EXPECT_TRUE(messages.Messages().isEmpty());
+    // Without a storage folder there is nothing to choose from, and the message says why.
+    form->StoragePath.clear();
+    form->LoadAllFromInstrumentAction->trigger();
+    EXPECT_EQ(messages.Take(), QStringList{"No path set to save/load IDs"});
+    form->StoragePath = StorageFolder() + "gone/";
+    form->LoadAllFromInstrumentAction->trigger();
+    EXPECT_EQ(messages.Take(), QStringList{"No instrument's lists are stored in:\r\n" +
+                                           QString::fromStdString(StorageFolder()) + "gone/"});
+    EXPECT_EQ(choices.asked.size(), 3u);  // neither asked which instrument
     // The Bluetooth page keeps no file.
     form->TabbedNotebook1->setCurrentIndex(6);
     EXPECT_FALSE(form->LoadFromInstrumentAction->isEnabled());
@@ -127,14 +141,14 @@ TEST_F(ExchangeTest, ExportedListsComeBackTheSameByImport) {
     // A file far larger than any list file is refused before it is read, changing nothing.
     {
         std::ofstream big(Csv().toStdString(), std::ios::binary);
-        big << "list,entry,text\r\n" << std::string(5 * 1024 * 1024, 'x');
+        big << "list,entry,text\r\n" << std::string(300 * 1024, '\n');
     }
     form->PlantSG->SetCell(0, "kept");
     choices.answers = {Csv()};
     form->ImportCsvAction->trigger();
     EXPECT_EQ(form->PlantSG->Cell(0), "kept");
     EXPECT_EQ(messages.Take(), QStringList{"Not imported: " + Csv() + "\r\nis larger than a CSV file of "
-                                           "the lists can be (4 MiB at the most)."});
+                                           "the lists can be (256 KiB at the most)."});
 
     // One list goes out alone: the file names only its entries.
     form->TabbedNotebook1->setCurrentIndex(3);
@@ -194,4 +208,46 @@ TEST_F(ExchangeTest, AnImportMarksAsLoadMarksAsksBeforeCuttingAndSaysWhatItLeftO
     EXPECT_EQ(Column(form->ExaminerSG).at(1), imported[1]);
     EXPECT_EQ(Column(form->ExaminerSG).at(2), imported[2]);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(form->CorruptBits.IsSet(4, k), importMarks[k]) << k;
+}
+
+// Whatever the file chosen, the window answers at once, with a message that fits on a screen.
+TEST_F(ExchangeTest, AnImportOfAPipeOrOfPageLongFieldsGetsAShortAnswer) {
+    // A pipe bearing a CSV file's name: it is not opened, so nothing waits for a writer. (Should
+    // the import open it all the same, the helper lets it go again.)
+    const std::string pipe = home.Path() + "/pipe.csv";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> openedByImport{false};
+    std::atomic<bool> importReturned{false};
+    std::thread writer([&] {
+        while (!importReturned) {
+            if (const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                openedByImport = true;
+                close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const QString pipePath = QString::fromStdString(pipe);
+    choices.answers = {pipePath};
+    form->ImportCsvAction->trigger();
+    importReturned = true;
+    writer.join();
+    EXPECT_FALSE(openedByImport);
+    EXPECT_EQ(messages.Take(), QStringList{"Not imported: " + pipePath + "\r\nis not a file."});
+
+    // Fields a page long: each message and question quotes only their beginning.
+    WriteFile(Csv().toStdString(), "list,entry,text\r\n" + std::string(100000, 'x') + ",1,a\r\n" +
+                                       "examiner,1," + std::string(100000, 'y') + "\r\n");
+    choices.answers = {Csv(), kUserSaidYes};
+    form->ImportCsvAction->trigger();
+    ASSERT_EQ(choices.asked.size(), 3u);
+    const QString question = choices.asked[2].text;
+    EXPECT_LT(question.size(), 400) << question.left(400).toStdString();
+    EXPECT_TRUE(question.contains("examiner 1: \"yyyyyyyyyy")) << question.left(400).toStdString();
+    EXPECT_EQ(form->ExaminerSG->Cell(0), std::string(16, 'y'));
+    const QStringList said = messages.Take();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_LT(said[0].size(), 400) << said[0].left(400).toStdString();
+    EXPECT_TRUE(said[0].contains("1 entries taken, 0 marked, 1 ignored"));
 }

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QTest>
 #include <QLabel>
@@ -88,6 +90,22 @@ TEST_F(MainFormTest, EveryEndLineFitsTheStatusLineAndItsBriefFormFitsBesideTheSt
 TEST_F(MainFormTest, TheJobsAreOfferedWithoutChangingTheReadAndWriteButtons) {
     EXPECT_EQ(form->RetrieveButton->toolTip(), "Retrieve list from instrument");
     EXPECT_EQ(form->SendButton->toolTip(), "Send current list to instrument");
+    // The tip shown over each button names its whole-instrument job: where it is and its key.
+    Identify("A1234");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (auto [button, key] : {std::pair{form->RetrieveButton, "Ctrl+Shift+R"},
+                               std::pair{form->SendButton, "Ctrl+Shift+W"}}) {
+        QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(button, &hover);
+        const QString tip = QToolTip::text();
+        EXPECT_TRUE(tip.startsWith(button->toolTip())) << tip.toStdString();
+        EXPECT_TRUE(tip.contains("right-click")) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(key)) << tip.toStdString();
+        QToolTip::hideText();
+    }
+    form->hide();
+    Identify("");
     // Nothing to talk to: the jobs cannot start, and a trigger does nothing.
     EXPECT_FALSE(form->ReadAllAction->isEnabled());
     form->ReadAllAction->trigger();

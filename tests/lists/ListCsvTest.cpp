@@ -105,3 +105,32 @@ TEST(ListCsv, AFileWithoutTheHeaderIsRefusedAtRowOne) {
         EXPECT_TRUE(read.entries.empty());
     }
 }
+
+// A reason quotes what the row holds, but a field the length of a page only in its first words:
+// the reasons end up in messages.
+TEST(ListCsv, AReasonQuotesALongFieldOnlyInPart) {
+    const std::string longName(5000, 'v');
+    const std::string longNumber(5000, '7');
+    const std::string euros = "\xE2\x82\xAC";  // three bytes each: a cut must not split one
+    std::string manyEuros;
+    for (int i = 0; i < 100; ++i) manyEuros += euros;
+    const std::string csv = "list,entry,text\r\n" + longName + ",1,a\r\n" + "vehicles," +
+                            longNumber + ",b\r\n" + manyEuros + ",1,c\r\n";
+    const CsvContent read = ParseListCsv(csv, kSizes);
+    ASSERT_EQ(ProblemRows(read), (std::vector<std::size_t>{2, 3, 4}));
+    for (const CsvProblem& problem : read.problems) {
+        EXPECT_LT(problem.reason.size(), 120u) << problem.row;
+        EXPECT_NE(problem.reason.find("...\""), std::string::npos) << problem.reason;
+    }
+    EXPECT_NE(read.problems[0].reason.find("unknown list \"vvvv"), std::string::npos);
+    EXPECT_NE(read.problems[1].reason.find("entry \"7777"), std::string::npos);
+    // Whole characters only, right up to the cut.
+    const std::string& cut = read.problems[2].reason;
+    const std::size_t open = cut.find('"') + 1;
+    const std::size_t dots = cut.find("...\"");
+    EXPECT_EQ((dots - open) % euros.size(), 0u);
+    EXPECT_EQ(cut.substr(open, euros.size()), euros);
+    // A field that fits is quoted whole.
+    EXPECT_EQ(ParseListCsv("list,entry,text\r\nlorries,1,x\r\n", kSizes).problems.at(0).reason,
+              "unknown list \"lorries\"");
+}
