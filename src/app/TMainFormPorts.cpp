@@ -1,5 +1,5 @@
-// The COM port list, rebuilt every second from the ports present until a port is opened, and
-// the opening of the port chosen.
+// The COM port list, rebuilt every second from the ports present until a port is opened (and
+// again while the one opened has been given up), and the opening of the port chosen.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -36,7 +36,10 @@ void TMainForm::Timer2Timer() {
 }
 
 void TMainForm::RefreshComPorts() {
-    if (SioComPort1.Open() || !CommsRG->isEnabled()) return;
+    // A port given up stays open until another is chosen, and the list goes on showing the
+    // ports plugged in meanwhile: the right one may be among them.
+    const bool portInUse = SioComPort1.Open() && NoAnswerWatch.GaveUpOn() == 0;
+    if (portInUse || !CommsRG->isEnabled()) return;
     // Disabled while it is rebuilt; a focused item gets its focus back afterwards.
     QWidget* focused = QApplication::focusWidget();
     const bool hadFocus = focused != nullptr && CommsRG->isAncestorOf(focused);

@@ -9,9 +9,8 @@ TEST_F(ConversationTest, AWrongPortIsGivenUpAndAnotherOneConnects) {
     // COM3 is a line where nothing ever answers.
     PtyPair silent;
     published.Link(3, silent.SlavePath());
-    StartInstrument();
     form->NoAnswerWatch.SetLimit(std::chrono::seconds(2));
-    ASSERT_TRUE(QtWaitUntil([&] { return Listed(3) && Listed(kCom); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(QtWaitUntil([&] { return Listed(3); }, std::chrono::seconds(5)));
 
     ClickPort(3);
     form->ConnectButton->click();
@@ -35,6 +34,14 @@ TEST_F(ConversationTest, AWrongPortIsGivenUpAndAnotherOneConnects) {
     EXPECT_EQ(form->ActivityLabel->text().toStdString(),
               "No instrument on COM3; choose another port");
     EXPECT_FALSE(form->ActivityLabel->isHidden());
+
+    // The instrument's own adapter, plugged in only now, is listed beside the port given up,
+    // which stays chosen and open.
+    EXPECT_FALSE(Listed(kCom));
+    StartInstrument();
+    ASSERT_TRUE(QtWaitUntil([&] { return Listed(kCom); }, std::chrono::seconds(5)));
+    EXPECT_EQ(form->SelectedComNumber(), 3);
+    EXPECT_TRUE(form->SioComPort1.Open());
 
     // The same port again changes nothing; another one closes this one.
     ClickPort(3);
