@@ -90,6 +90,29 @@ window_conversation() {
   cat "/tmp/$name.err"
 }
 
+# The library opens a device that no program has set up yet (9600 8N1, cooked, as the kernel
+# starts it) at those very settings: the line must be raw while it is held, through the dispatcher
+# alone and through the com port component as the programs use it. (The driver keeps the raw
+# settings afterwards, so this comes before anything else opens the device.)
+library_raw() {
+  local name=$1 com=$2 device=$3
+  local initial mode
+  initial=$("$probe" termios "$device")
+  if mode=$("$probe" open-raw "$com"); then ok "$name" "${mode#termios } while the dispatcher holds it (before: ${initial#*: })"
+  else fail "$name" "${mode#termios } while the dispatcher holds it (before: ${initial#*: })"; fi
+  # Once more from the kernel's state, for the component.
+  "$probe" hold "$com" 3 >"/tmp/$name.out" 2>&1 &
+  local pid=$!
+  if wait_for 20 has_line "/tmp/$name.out" "open"; then
+    mode=$("$probe" termios "$device")
+    if [[ "$mode" == *": raw" ]]; then ok "$name-port" "${mode#termios } while the com port holds it"
+    else fail "$name-port" "${mode#termios } while the com port holds it"; fi
+  else
+    fail "$name-port" "COM$com did not open: $(cat "/tmp/$name.out")"
+  fi
+  wait "$pid"
+}
+
 # An open port left alone for 5 s: how often its threads wake.
 idle_wakeups() {
   local name=$1 com=$2
@@ -111,6 +134,7 @@ idle_wakeups() {
 
 uart() {
   port_list ports-uart COM1 COM2 '!COM3' '!COM4' '!COM33'
+  library_raw library-uart-raw 2 /dev/ttyS1
   window_conversation window-uart 2 /dev/ttyS1
   local loop status
   loop=$("$probe" modem-loop 2)
@@ -124,6 +148,7 @@ usb() {
   if wait_for 30 test -e /dev/ttyUSB0; then ok usb-adapter "$(readlink -f /sys/class/tty/ttyUSB0/device/driver)"
   else fail usb-adapter "no /dev/ttyUSB0 within 30 s"; return; fi
   port_list ports-usb COM1 COM33 '!COM2' '!COM3' '!COM4'
+  library_raw library-usb-raw 33 /dev/ttyUSB0
   window_conversation window-usb 33 /dev/ttyUSB0
   idle_wakeups idle-usb 33
   if [[ -x "$cli" ]]; then cli_checks 33 /dev/ttyUSB0; fi

@@ -2,6 +2,9 @@
 // through the serial library as the programs use it, or through the system calls it checks.
 //   ports                  every port of the COM list: "COM<n> <device>"
 //   termios DEVICE         whether DEVICE is in raw mode now (as another program holds it)
+//   open-raw COM           opens COM at 9600 8N1 through the dispatcher alone (no com port
+//                          component, whose flow settings rewrite the line anyway) and tells
+//                          whether the device is in raw mode while it is held
 //   modem-loop COM         8250 loopback: RTS and DTR changes come back as CTS and DSR events
 //   hold COM SECONDS       holds the port open and idle; says whether and when its device went
 // One line of result per check; exit status 0 when every check of the command passed.
@@ -21,6 +24,7 @@
 #include "SioMessageLoop.h"
 #include "SioMessages.h"
 #include "SioPort.h"
+#include "SioPosixDispatcher.h"
 
 namespace {
 
@@ -76,6 +80,20 @@ int Termios(const std::string& device) {
     if (t.c_cc[VMIN] != 0) found += " VMIN=" + std::to_string(t.c_cc[VMIN]);
     std::printf("termios %s: %s\n", device.c_str(), found.empty() ? "raw" : ("cooked:" + found).c_str());
     return found.empty() ? 0 : 1;
+}
+
+int OpenRaw(int com) {
+    const std::string device = ComDevicePath(com);
+    TSioPosixDispatcher dispatcher;
+    const std::int32_t result = dispatcher.OpenPort(device, 9600, sio::NoParity, 8, 1, 4096, 4096,
+                                                    sio::LineOptDtr | sio::LineOptRts);
+    if (result != 0) {
+        std::printf("open-raw COM%d: open failed (%d)\n", com, result);
+        return 1;
+    }
+    const int status = Termios(device);
+    dispatcher.ClosePort();
+    return status;
 }
 
 int ModemLoop(int com) {
@@ -155,7 +173,7 @@ int Hold(int com, int seconds) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: rostermate-lab-probe ports | termios DEVICE | modem-loop COM | "
+                 "usage: rostermate-lab-probe ports | termios DEVICE | open-raw COM | modem-loop COM | "
                  "hold COM SECONDS\n");
     return 2;
 }
@@ -167,6 +185,7 @@ int main(int argc, char** argv) {
     try {
         if (args.size() == 1 && args[0] == "ports") return Ports();
         if (args.size() == 2 && args[0] == "termios") return Termios(args[1]);
+        if (args.size() == 2 && args[0] == "open-raw") return OpenRaw(std::atoi(args[1].c_str()));
         if (args.size() == 2 && args[0] == "modem-loop") return ModemLoop(std::atoi(args[1].c_str()));
         if (args.size() == 3 && args[0] == "hold")
             return Hold(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
