@@ -65,6 +65,7 @@ void TMainForm::ConnectHandlers() {
     }
     CommsRG->OnClick = [this](TRadioGroup*) { CommsRGClick(); };
     SioComPort1.OnTriggerAvail = {this, &TMainForm::SioComPort1TriggerAvail};
+    ConnectConversation();
     for (TStringGrid* grid : findChildren<TStringGrid*>()) {
         grid->OnDrawCell = {this, &TMainForm::AnySGDrawCell};
         grid->OnGetEditText = {this, &TMainForm::AnySGGetEditText};
@@ -113,7 +114,7 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
         SioComPort1.ComNumber() != 0 && (!BtAddress.empty() || !BluetoothPanel->isHidden());
     CanClose = !dongleMayBeUp;
     // Hang the dongle up first; the last hang-up step asks the window to close again.
-    if (!CanClose && !HangingUp()) StartHangUp();
+    if (!CanClose && !HangingUp()) Conversation.HangUp();
 }
 
 void TMainForm::FormClose() {

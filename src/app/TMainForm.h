@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorruptBits.h"
+#include "Conversation.h"
 #include "DongleLine.h"
 #include "FrameAssembler.h"
 #include "ListModel.h"
@@ -137,22 +138,48 @@ class TMainForm : public QWidget {
     std::vector<lists::TStrings> DefaultLists;
     TCorruptBits CorruptBits;
     std::string StoragePath;
-    std::string BtAddress;  // the Bluetooth address chosen for a dongle connection
 
+  private:
+    // The conversation's view of this window: its port, its timer, its serial number field and
+    // its grids. Declared before the conversation, which keeps a reference to it.
+    class ConversationLink final : public instrument::ConversationHost {
+      public:
+        explicit ConversationLink(TMainForm& form) : form_(form) {}
+        void FlushInput() override;
+        void WriteFrame(const std::string& frame) override;
+        char ReadChar() override;
+        int ComNumber() const override;
+        void ClosePort() override;
+        void StartTimer() override;
+        int TimerInterval() const override;
+        void SetTimerInterval(int ms) override;
+        void PumpEvents() override;
+        instrument::LocalTime Now() const override;
+        std::string SerialText() const override;
+        void SetSerialText(const std::string& text) override;
+        ListCells* List(int list) override;
+
+      private:
+        TMainForm& form_;
+    };
+    ConversationLink conversationLink_{*this};
+
+  public:
     // --- The conversation with the instrument -----------------------------------------------
-    // The reply being received (RxBuffer, FrameStarted) and the result of its check.
-    TFrameAssembler Rx;
-    bool ReplyValid = false;
-    // The command payload a step chose, then the whole command frame.
-    std::string TxCommand;
+    // The engine that decides what to send and what a reply changes; the window shows what it
+    // reports. Its state keeps the names the window has always used.
+    instrument::TConversation Conversation{conversationLink_, CorruptBits};
+    TFrameAssembler& Rx = Conversation.Rx;  // the reply being received
+    bool& ReplyValid = Conversation.ReplyValid;
+    std::string& TxCommand = Conversation.TxCommand;
     // The sequencer: below 2000 the instrument, from 2000 up a Bluetooth dongle; 99 is idle.
-    std::uint16_t Step = 0;
-    std::uint16_t EntryCount = 0;  // entries still to move in a list transfer
-    std::int32_t IdleTicks = 0;    // ticks since the sequencer last acted or sent
-    bool SendPending = false;      // TxCommand goes out at the end of this tick
-    bool AdvanceOnReply = false;   // the next valid reply moves Step on by one
-    // The Bluetooth dongle's line being collected.
-    TDongleLineCollector DongleLine;
+    std::uint16_t& Step = Conversation.Step;
+    std::uint16_t& EntryCount = Conversation.EntryCount;  // entries still to move in a transfer
+    std::int32_t& IdleTicks = Conversation.IdleTicks;
+    bool& SendPending = Conversation.SendPending;
+    bool& AdvanceOnReply = Conversation.AdvanceOnReply;
+    TDongleLineCollector& DongleLine = Conversation.DongleLine;
+    std::string& BtAddress = Conversation.BtAddress;  // the address chosen for a dongle connection
     // The computer's local time as the clock setting sends it; tests put their own clock here.
     std::function<QDateTime()> LocalClock = [] { return QDateTime::currentDateTime(); };
 
@@ -233,21 +260,13 @@ class TMainForm : public QWidget {
     void ConnectHandlers();
     void CreateSerialComponents();
     void CloseSerialPort();
-    void RunStep();
-    void RunTransferStep();
-    void SendPayload(std::string payload, bool advanceOnReply);
-    void SendFailed();
     void StartTransfer(bool write);
-    void EnableTimer1();
-    void SetTimer1Interval(int interval);
     void OpenChosenPort(int comNumber);
     void SetTypeLabelColour(const QColor& colour);
-    void DongleTimer();
-    void RunDongleStep();
-    void ReportDongleSendError();
     bool HangingUp() const;
-    void StartHangUp();
-    void CollectDongleLine(char c);
+    void ConnectConversation();
+    void ShowInstrumentTime(const instrument::InstrumentTime& time);
+    void ShowActivity(instrument::Activity activity, bool shown);
     void ChooseBluetoothDevice(QListWidget* clicked);
     void UpdateComPortHints();
     void BuildLists();
@@ -263,6 +282,4 @@ class TMainForm : public QWidget {
     bool centred_ = false;
     TPortTrouble portTrouble_;        // says why the chosen port cannot be opened
     std::map<int, std::string> listedDevices_;  // the device of each COM number last listed
-    bool dongleSendFailing_ = false;  // a dongle command could not be sent, and it has been said
-    bool inTimer1Tick_ = false;
 };

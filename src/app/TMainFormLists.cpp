@@ -123,8 +123,9 @@ void TMainForm::SetUpStorage() {
         }
     } catch (...) {
         const ErrorInfo error = DescribeCurrentException();
-        ShowMessage(QStringLiteral("Error ") + error.kind +
-                    QStringLiteral(" setting up storage path:\r\n") + error.message);
+        ShowMessage(QStringLiteral("Error ") + QString::fromLatin1(error.kind) +
+                    QStringLiteral(" setting up storage path:\r\n") +
+                    QString::fromLocal8Bit(error.message));
     }
 }
 
@@ -150,7 +151,8 @@ bool TMainForm::SaveList(int list) {
         // The old file is untouched; the cleaned entries keep their marks until a save works.
         const ErrorInfo error = DescribeCurrentException();
         ShowMessage(QStringLiteral("Problem saving ") + caption + QStringLiteral(" to file:\r\n") +
-                    error.kind + QStringLiteral("\r\n") + error.message);
+                    QString::fromLatin1(error.kind) + QStringLiteral("\r\n") +
+                    QString::fromLocal8Bit(error.message));
         return false;
     }
     CorruptBits.ClearList(list);

@@ -1,10 +1,12 @@
-// The COM port list: rebuilt every second from the ports present until a port is opened.
+// The COM port list, rebuilt every second from the ports present until a port is opened, and
+// the opening of the port chosen.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 
 #include "CvPortComms.h"
+#include "MessageBox.h"
 #include "PortTrouble.h"
 #include "TMainForm.h"
 #include "TRadioGroup.h"
@@ -89,4 +91,24 @@ int TMainForm::SelectedComNumber() const {
 void TMainForm::CommsRGClick() {
     SearchButton->setEnabled(CommsRG->ItemIndex() >= 0);
     ConnectButton->setEnabled(SearchButton->isEnabled());
+}
+
+// Opens the port chosen, unless a port has been opened before (the list is then disabled).
+void TMainForm::OpenChosenPort(int comNumber) {
+    if (!CommsRG->isEnabled()) return;
+    try {
+        SioComPort1.SetComNumber(static_cast<std::uint16_t>(comNumber));
+        SioComPort1.SetOpen(true);
+        SioSLController1.SetMonitoring(true);
+        CommsRG->setEnabled(false);
+        portTrouble_.Opened();
+    } catch (...) {
+        // The device the list showed for the number, even if it has gone since.
+        const auto listed = listedDevices_.find(comNumber);
+        const std::string trouble =
+            listed != listedDevices_.end()
+                ? portTrouble_.OpenFailed(listed->second, std::current_exception())
+                : portTrouble_.OpenFailed(comNumber, std::current_exception());
+        ShowMessage(QStringLiteral("Problem opening COM port") + QString::fromStdString(trouble));
+    }
 }

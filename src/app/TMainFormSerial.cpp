@@ -32,6 +32,6 @@ void TMainForm::CloseSerialPort() {
     try {
         SioComPort1.SetOpen(false);
     } catch (...) {
-        ShowMessage(DescribeCurrentException().message);
+        ShowMessage(QString::fromLocal8Bit(DescribeCurrentException().message));
     }
 }

@@ -1,4 +1,5 @@
-// The window against an instrument that falls silent, garbles a reply or vanishes.
+// The window against an instrument that vanishes in the middle of a transfer and comes back.
+// (Silence and garbled replies are the conversation engine's own tests.)
 #include <sys/resource.h>
 
 #include <QLabel>
@@ -19,65 +20,9 @@ double ProcessCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-class ConversationFaultsTest : public ConversationTest {
-  protected:
-    // Connects to an instrument whose tenth reply suffers `fault`, marks the last rows of the
-    // vehicle list, starts reading it and returns once the faulty reply's command has gone out:
-    // the replies to the first two read commands (rows 98 and 97) are fine.
-    void StartFaultyRead(void (*fault)(sim::FaultSettings&)) {
-        SimulatedInstrument::Settings settings;
-        fault(settings.faults);
-        settings.faults.every = 10;
-        StartInstrument(settings);
-        Connect();
-        ASSERT_TRUE(QtWaitUntil([&] { return Payloads().size() == 7; }));
-        for (int row = 95; row < 99; ++row) form->PlantSG->SetCell(row, "MARK");
-        form->TabbedNotebook1->setCurrentIndex(0);
-        form->RetrieveButton->click();
-        ASSERT_TRUE(QtWaitUntil([&] { return Payloads().size() == 10; }));
-        faultySentAt = Clock::now();
-        EXPECT_EQ(form->ActivityLabel->text(), "Communicating with instrument");
-        EXPECT_FALSE(form->ActivityLabel->isHidden());
-    }
-
-    // Time from the faulty reply's command to the serial-number query that starts again.
-    double SecondsUntilRestart() {
-        if (!QtWaitUntil([&] { return Payloads().size() > 10 && Payloads().back() == "Q"; },
-                         std::chrono::seconds(20)))
-            return -1;
-        return std::chrono::duration<double>(Clock::now() - faultySentAt).count();
-    }
-
-    void ExpectEntriesBeforeTheFaultKept() {
-        EXPECT_EQ(form->PlantSG->Cell(98), instrument::DecodeEntry(instrument->Register(146)));
-        EXPECT_EQ(form->PlantSG->Cell(97), instrument::DecodeEntry(instrument->Register(145)));
-        EXPECT_EQ(form->PlantSG->Cell(96), "MARK");
-    }
-
-    Clock::time_point faultySentAt;
-};
+using ConversationFaultsTest = ConversationTest;
 
 }  // namespace
-
-TEST_F(ConversationFaultsTest, ASilentInstrumentIsAskedAgainAfterTenSeconds) {
-    StartFaultyRead([](sim::FaultSettings& faults) { faults.silent = true; });
-    const double seconds = SecondsUntilRestart();
-    EXPECT_GE(seconds, 9.0);
-    EXPECT_LE(seconds, 12.0);
-    ExpectEntriesBeforeTheFaultKept();
-    // The conversation picks up again by itself.
-    EXPECT_TRUE(QtWaitUntil([&] { return Idle() && form->SerialEB->text() == "A1234"; }));
-    EXPECT_TRUE(messages.Messages().isEmpty());
-}
-
-TEST_F(ConversationFaultsTest, AGarbledReplyStopsTheTransferAtOnce) {
-    StartFaultyRead([](sim::FaultSettings& faults) { faults.badChecksum = true; });
-    const double seconds = SecondsUntilRestart();
-    EXPECT_GE(seconds, 0.0);
-    EXPECT_LE(seconds, 1.0);
-    ExpectEntriesBeforeTheFaultKept();
-    EXPECT_TRUE(messages.Messages().isEmpty());
-}
 
 TEST_F(ConversationFaultsTest, AVanishedInstrumentIsReportedAndFoundAgainWhenItReturns) {
     StartInstrument();

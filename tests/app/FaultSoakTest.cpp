@@ -3,7 +3,8 @@
 // answers within 200 ms, its memory stays level, and the lists only ever hold what they held or
 // what the instrument holds; once the fault is gone, one Read per tab brings back exactly the
 // instrument's lists. `make soak` runs it long (SOAK_FULL=1, SOAK_ROUNDS); `make test` runs a
-// short round of each fault on the company tab.
+// short round of each fault on the company tab, but for the two that only ever make the line
+// fall silent (the engine tests cover those in no time).
 #include <QLabel>
 #include <cstdlib>
 #include <map>
@@ -96,6 +97,11 @@ class FaultSoakTest : public ConversationTest, public ::testing::WithParamInterf
 }  // namespace
 
 TEST_P(FaultSoakTest, TheWindowCopesAndRecoversWhenTheFaultEnds) {
+    // A reply that never comes, or never ends, costs ten seconds each time: the short round
+    // leaves those to the conversation engine's own silence tests and `make soak` runs them here.
+    const std::string name = GetParam().name;
+    if (!full && (name == "silent" || name == "no_cr"))
+        GTEST_SKIP() << "silence is the engine tests' in the short round";
     SimulatedInstrument::Settings settings;
     GetParam().apply(settings.faults);
     settings.faults.every = 8;
@@ -125,8 +131,13 @@ TEST_P(FaultSoakTest, TheWindowCopesAndRecoversWhenTheFaultEnds) {
     form->ConnectButton->click();
     ASSERT_TRUE(QtWaitUntil([&] { return Idle() && form->SerialEB->text() == "A1234"; },
                             std::chrono::seconds(30)));
-    for (int page = 0; page < 7; ++page) Transfer(page, form->RetrieveButton);
-    EXPECT_EQ(Grids(), InstrumentLists());
+    // One Read per page the round used brings back exactly what the instrument holds.
+    for (const int page : pages) Transfer(page, form->RetrieveButton);
+    if (full) {
+        EXPECT_EQ(Grids(), InstrumentLists());
+    } else {
+        EXPECT_EQ(Grids()[5], InstrumentLists()[5]);  // the company tab's list
+    }
 
     const auto longest = watchdog.LongestWait();
     std::printf("[ soak ] %-17s rounds %d  resident %.1f -> %.1f MiB  longest GUI wait %lld ms\n",

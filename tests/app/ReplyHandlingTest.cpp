@@ -2,8 +2,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-#include <atomic>
-#include <thread>
 
 #include "CvInterceptors.h"
 #include "FakePortFixture.h"
@@ -123,61 +121,6 @@ TEST_F(ReplyHandlingTest, RegisterRepliesFillTheirListsAndTheCompanyEndsATransfe
     EXPECT_EQ(form->Step, 99);
     EXPECT_EQ(form->CompanySG->Cell(0), "Corvane Ltd     ");
     EXPECT_TRUE(messages.Messages().isEmpty());
-}
-
-TEST_F(ReplyHandlingTest, ABurstOfRepliesMovesTheSequenceOnOnlyOnce) {
-    form->Step = 0;
-    form->AdvanceOnReply = true;
-    Arrive(sim::ReplyFrame("A1234", 'Q', "A1234") + "\n" + sim::ReplyFrame("A1234", 'Q', "A1234"));
-    EXPECT_EQ(form->Step, 1);
-}
-
-TEST_F(ReplyHandlingTest, ALateReplyDoesNotSkipAStepOfTheDongleHangUp) {
-    form->Step = 1;
-    form->AdvanceOnReply = true;
-    form->BtAddress = "00126F3A41C2";
-    EXPECT_FALSE(form->close());
-    EXPECT_EQ(form->Step, 2200);
-    Arrive(Reply('D', "1A0C1F173B00"));
-    EXPECT_EQ(form->Step, 2200);
-}
-
-TEST_F(ReplyHandlingTest, ADongleLineAfterItsOkBringsTheNextStepForward) {
-    form->Step = 2001;
-    form->Timer1->start(2000);
-    Arrive("\r\nOK\r\n");
-    EXPECT_EQ(form->BlueLabel->text(), "OK");
-    EXPECT_EQ(form->Timer1->interval(), 2000);
-    Arrive("READY\r\n");
-    EXPECT_EQ(form->Timer1->interval(), 200);
-    EXPECT_EQ(form->ConnectStepLabel->text(), "2001");
-}
-
-TEST_F(ReplyHandlingTest, FramesArrivingFasterThanTheTickDoNotHoldItOff) {
-    form->Step = 35;
-    int ticks = 0;
-    QObject::connect(form->Timer1, &QTimer::timeout, [&] { ++ticks; });
-    form->Timer1->start(20);
-    std::atomic<bool> stop = false;
-    std::thread talker([&] {
-        while (!stop) {
-            device->Arrive(":noise\r");
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        }
-    });
-    const bool ticked = QtWaitUntil([&] { return ticks > 0; }, std::chrono::seconds(3));
-    stop = true;
-    talker.join();
-    EXPECT_TRUE(ticked);
-}
-
-TEST_F(ReplyHandlingTest, AFailureInsideTheDataEventIsShownWithTheFrameSoFar) {
-    form->Rx.RxBuffer = ":A12";
-    form->Rx.FrameStarted = true;
-    // More characters announced than there are: reading the first one fails, and the event ends.
-    form->SioComPort1TriggerAvail(&form->SioComPort1, 3);
-    EXPECT_EQ(messages.Take(), QStringList{"Problem :A12"});
-    EXPECT_EQ(form->Rx.RxBuffer, ":A12");
 }
 
 TEST_F(ReplyHandlingTest, FailedSendsAreReportedOnceAndThePortLetGo) {

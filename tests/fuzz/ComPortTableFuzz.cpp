@@ -19,7 +19,7 @@
 #include "CvPortComms.h"
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
-#include "SioPosixPortTable.h"
+#include "SioPosixPortNames.h"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +71,7 @@ int LinkNumber(const std::string& name) {
     return value <= INT_MAX ? static_cast<int>(value) : 0;
 }
 
-// A built-in port's number: the family's first number plus the index, when both make a number.
+// A built-in port's number: the family's first number plus the index, for the family's 32 ports.
 int TtyNumber(const std::string& name) {
     static const std::pair<std::string, long long> families[] = {
         {"ttyUSB", 33}, {"ttyACM", 65}, {"ttyAMA", 97}, {"ttyS", 1}};
@@ -82,8 +82,8 @@ int TtyNumber(const std::string& name) {
             index.find_first_not_of("0123456789") != std::string::npos ||
             (index.size() > 1 && index[0] == '0'))
             return 0;
-        const long long number = first + std::stoll(index);
-        return number <= INT_MAX ? static_cast<int>(number) : 0;
+        const long long k = std::stoll(index);
+        return k < 32 ? static_cast<int>(first + k) : 0;  // each family has 32 ports
     }
     return 0;
 }

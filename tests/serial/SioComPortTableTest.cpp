@@ -6,7 +6,7 @@
 
 #include "PtyPair.h"
 #include "ScopedEnv.h"
-#include "SioPosixPortTable.h"
+#include "SioPosixPortNames.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -52,12 +52,24 @@ TEST(ComNumberForTtyName, MapsEachFamilyAndRejectsOtherNames) {
 }
 
 // Found by fuzzing: an index too large for a number made a ghost COM1 (the conversion's 0 read
-// as index 0), and the largest index overflowed when the family's first number was added.
-TEST(ComNumberForTtyName, AnIndexTooLargeForACOMNumberIsNoPort) {
-    EXPECT_EQ(ComNumberForTtyName("ttyS2147483646"), 2147483647);
-    for (const char* huge : {"ttyS3187605759", "ttyS2147483647", "ttyUSB2147483615",
-                             "ttyAMA99999999999999999999"})
-        EXPECT_EQ(ComNumberForTtyName(huge), 0) << huge;
+// as index 0). An index past its family's 32 ports would take a number of the next family
+// (ttyS32 was COM33, ttyUSB0's number), so that one of the two went missing from the list.
+TEST(ComNumberForTtyName, AnIndexPastItsFamilyIsNoPort) {
+    for (const char* beyond : {"ttyS32", "ttyUSB32", "ttyACM40", "ttyAMA32", "ttyS3187605759",
+                               "ttyS2147483647", "ttyAMA99999999999999999999"})
+        EXPECT_EQ(ComNumberForTtyName(beyond), 0) << beyond;
+}
+
+// The COM number a message names leads back to the kernel name the list took it from.
+TEST(TtyNameForComNumber, IsTheInverseOfTheNumbering) {
+    for (int comNumber = 1; comNumber <= 128; ++comNumber) {
+        const std::string name = TtyNameForComNumber(comNumber);
+        EXPECT_EQ(ComNumberForTtyName(name), comNumber) << name;
+    }
+    EXPECT_EQ(TtyNameForComNumber(33), "ttyUSB0");
+    EXPECT_EQ(TtyNameForComNumber(128), "ttyAMA31");
+    for (int outside : {0, -1, 129, 200})
+        EXPECT_EQ(TtyNameForComNumber(outside), "") << outside;
 }
 
 TEST_F(ComPortTableTest, ListsRealPortsOnlyAndSkipsPhantomsAndVirtualTtys) {

@@ -1,4 +1,4 @@
-#include "SioPosixPortTable.h"
+#include "SioPosixPortNames.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -95,25 +94,34 @@ void AddBuiltInPorts(Table& table) {
     }
 }
 
+// The kernel's built-in tty families, each with room for kPortsPerFamily COM numbers.
+constexpr int kPortsPerFamily = 32;
+constexpr struct {
+    const char* prefix;
+    int first;
+} kTtyFamilies[] = {{"ttyS", 1}, {"ttyUSB", 33}, {"ttyACM", 65}, {"ttyAMA", 97}};
+
 }  // namespace
 
 int ComNumberForTtyName(const std::string& name) {
-    static const struct {
-        const char* prefix;
-        int first;
-    } families[] = {{"ttyUSB", 33}, {"ttyACM", 65}, {"ttyAMA", 97}, {"ttyS", 1}};
-    for (const auto& family : families) {
+    for (const auto& family : kTtyFamilies) {
         if (!StartsWith(name, family.prefix)) continue;
         const std::string index = name.substr(std::string(family.prefix).size());
         if (index.empty() || index.find_first_not_of("0123456789") != std::string::npos) return 0;
         if (index.size() > 1 && index[0] == '0') return 0;
-        // WholeNumber's 0 for a number too large must not pass for index 0, and the COM number
-        // itself must fit.
+        // WholeNumber's 0 for a number too large must not pass for index 0.
         const int k = WholeNumber(index);
-        if ((k == 0 && index != "0") || k > std::numeric_limits<int>::max() - family.first) return 0;
+        if ((k == 0 && index != "0") || k >= kPortsPerFamily) return 0;
         return family.first + k;
     }
     return 0;
+}
+
+std::string TtyNameForComNumber(int comNumber) {
+    for (const auto& family : kTtyFamilies)
+        if (comNumber >= family.first && comNumber < family.first + kPortsPerFamily)
+            return family.prefix + std::to_string(comNumber - family.first);
+    return {};
 }
 
 std::string SioPortDirectory() {

@@ -8,9 +8,9 @@
 
 #include "EInOutError.h"
 #include "ModemManagerHint.h"
-#include "SioPosixPortTable.h"
 #include "SioExcept.h"
 #include "SioExceptionDisplay.h"
+#include "SioPosixPortNames.h"
 
 namespace fs = std::filesystem;
 
@@ -25,19 +25,6 @@ bool Present(const std::string& path) {
 
 std::string JoinCommand(const DeviceAccess& access, const std::string& group) {
     return "    sudo usermod -aG " + group + " " + access.userName;
-}
-
-// The kernel name that a built-in COM number stands for.
-std::string BuiltInDevice(int comNumber) {
-    static const struct {
-        const char* name;
-        int first;
-        int last;
-    } families[] = {{"ttyS", 1, 32}, {"ttyUSB", 33, 64}, {"ttyACM", 65, 96}, {"ttyAMA", 97, 128}};
-    for (const auto& family : families)
-        if (comNumber >= family.first && comNumber <= family.last)
-            return "/dev/" + std::string(family.name) + std::to_string(comNumber - family.first);
-    return {};
 }
 
 // Groups whose members can do far more than use a serial port: joining one is no advice to give.
@@ -76,7 +63,8 @@ std::string KnownDevicePath(int comNumber) {
     std::error_code error;
     const fs::path target = fs::read_symlink(link, error);
     if (!error) return (target.is_relative() ? link.parent_path() / target : target).string();
-    return BuiltInDevice(comNumber);
+    const std::string ttyName = TtyNameForComNumber(comNumber);
+    return ttyName.empty() ? std::string() : "/dev/" + ttyName;
 }
 
 std::vector<std::string> DeniedAdvice(const std::string& devicePath, const DeviceAccess& access) {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "PortHolders.h"
-#include "SioPosixPortTable.h"
+#include "SioPosixPortNames.h"
 
 namespace fs = std::filesystem;
 

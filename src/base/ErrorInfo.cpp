@@ -1,0 +1,21 @@
+#include "ErrorInfo.h"
+
+#include <exception>
+#include <new>
+
+#include "EOutOfMemory.h"
+
+ErrorInfo DescribeCurrentException() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return {e.ClassName(), e.Message()};
+    } catch (const std::bad_alloc&) {
+        const EOutOfMemory e;
+        return {e.ClassName(), e.Message()};
+    } catch (const std::exception& e) {
+        return {"Exception", e.what()};
+    } catch (...) {
+        return {"Exception", "Unknown failure"};
+    }
+}
