@@ -192,7 +192,12 @@ unplug_and_replug() {
   talked=$(count_lines "$err" "$communicating")
   if wait_for 60 eval '[ $(count_lines "$err" "$known") -gt $identified ] ||
                        [ $(count_lines "$err" "$communicating") -gt $talked ]'; then
-    sleep 6  # one idle poll: the instrument must have answered
+    # One idle poll of the instrument (it must answer), and what the window costs meanwhile.
+    sleep 1
+    local before
+    before=$(wakeups "$pid")
+    sleep 5
+    echo "LAB: measure idle-window-usb: $(($(wakeups "$pid") - before)) wake-ups in 5 s of the window connected on COM33 (one instrument poll)"
     if [[ $(count_lines "$err" "$known") -gt $identified ]] ||
        ! tail -n 1 "$err" | grep -q -e "?####" -e "Problem"; then
       ok replug-carries-on "the window talks to the instrument on COM33 again by itself"

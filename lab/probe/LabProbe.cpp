@@ -161,7 +161,7 @@ int Hold(int com, int seconds) {
     };
     port.SetOpen(true);
     const std::uint16_t lineTrigger = port.NewStatusTrigger(sio::StatusLine);
-    port.ArmStatusTrigger(lineTrigger, 0xFFFF, true);
+    port.ArmStatusTrigger(lineTrigger, sio::LineOptionDeviceLost, true);
     std::printf("hold COM%d: open\n", com);
     std::fflush(stdout);
     PumpUntil(port, [] { return false; }, std::chrono::seconds(seconds));
