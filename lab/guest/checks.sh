@@ -222,7 +222,7 @@ unplug_and_replug() {
 # The adapter comes back while a program still holds the old device open: the kernel gives it a
 # new name, which the port list shows instead of the old one.
 replug_while_held() {
-  "$probe" hold 33 60 >/tmp/held.out 2>&1 &
+  "$probe" hold 33 60 lost >/tmp/held.out 2>&1 &
   local pid=$!
   if ! wait_for 20 has_line /tmp/held.out "open"; then
     fail replug-held "COM33 did not open: $(cat /tmp/held.out)"

@@ -6,7 +6,8 @@
 //                          component, whose flow settings rewrite the line anyway) and tells
 //                          whether the device is in raw mode while it is held
 //   modem-loop COM         8250 loopback: RTS and DTR changes come back as CTS and DSR events
-//   hold COM SECONDS       holds the port open and idle; says whether and when its device went
+//   hold COM SECONDS [lost] holds the port open and idle; with `lost`, a line-error trigger
+//                          watches for the device to go and says when it is reported
 // One line of result per check; exit status 0 when every check of the command passed.
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -145,7 +146,7 @@ int ModemLoop(int com) {
     return failures == 0 ? 0 : 1;
 }
 
-int Hold(int com, int seconds) {
+int Hold(int com, int seconds, bool watchLoss) {
     TSioComPort port;
     port.SetComNumber(static_cast<std::uint16_t>(com));
     const auto start = Clock::now();
@@ -160,8 +161,9 @@ int Hold(int com, int seconds) {
         }
     };
     port.SetOpen(true);
-    const std::uint16_t lineTrigger = port.NewStatusTrigger(sio::StatusLine);
-    port.ArmStatusTrigger(lineTrigger, sio::LineOptionDeviceLost, true);
+    if (watchLoss)
+        port.ArmStatusTrigger(port.NewStatusTrigger(sio::StatusLine), sio::LineOptionDeviceLost,
+                              true);
     std::printf("hold COM%d: open\n", com);
     std::fflush(stdout);
     PumpUntil(port, [] { return false; }, std::chrono::seconds(seconds));
@@ -174,7 +176,7 @@ int Hold(int com, int seconds) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: rostermate-lab-probe ports | termios DEVICE | open-raw COM | modem-loop COM | "
-                 "hold COM SECONDS\n");
+                 "hold COM SECONDS [lost]\n");
     return 2;
 }
 
@@ -187,8 +189,8 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "termios") return Termios(args[1]);
         if (args.size() == 2 && args[0] == "open-raw") return OpenRaw(std::atoi(args[1].c_str()));
         if (args.size() == 2 && args[0] == "modem-loop") return ModemLoop(std::atoi(args[1].c_str()));
-        if (args.size() == 3 && args[0] == "hold")
-            return Hold(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
+        if ((args.size() == 3 || (args.size() == 4 && args[3] == "lost")) && args[0] == "hold")
+            return Hold(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args.size() == 4);
     } catch (const std::exception& error) {
         std::printf("%s: %s\n", args[0].c_str(), error.what());
         return 1;
