@@ -110,12 +110,14 @@ qmp() {
   return 1
 }
 
-# Waits for a console line holding TEXT (its COUNT-th, default 1) until the boot's limit.
-# False when the machine stopped or the limit passed first.
+# Waits for a console line holding TEXT (its COUNT-th, default 1) for at most LIMIT seconds
+# (default: until the boot's limit). False when the machine stopped or the limit passed first.
 console_wait() {
-  local text=$1 count=${2:-1}
+  local text=$1 count=${2:-1} end=$BOOT_END
+  [[ -n "${3:-}" ]] && end=$(($(date +%s) + $3))
+  ((end <= BOOT_END)) || end=$BOOT_END
   while (($(grep -c -F -- "$text" "$CONSOLE" 2>/dev/null) < count)); do
-    (($(date +%s) < BOOT_END)) && kill -0 "$QEMU_PID" 2>/dev/null || return 1
+    (($(date +%s) < end)) && kill -0 "$QEMU_PID" 2>/dev/null || return 1
     sleep 0.05
   done
 }
@@ -179,13 +181,15 @@ scenario_uart() {
 USB_ADAPTER='{"execute":"device_add","arguments":{"driver":"usb-serial","id":"adapter","bus":"xhci.0","chardev":"line"}}'
 USB_UNPLUG='{"execute":"device_del","arguments":{"id":"adapter"}}'
 
-# Unplugs the adapter and prints the milliseconds until the console shows TEXT (its COUNT-th).
+# Unplugs the adapter and says how long after it the console showed TEXT (its COUNT-th); the
+# guest gives up after 40 s.
 unplug_and_time() {
   local text=$1 count=$2
   local start
   start=$(now_ms)
   qmp "$USB_UNPLUG" >/dev/null
-  if console_wait "$text" "$count"; then echo $(($(now_ms) - start)); else echo "none"; fi
+  if console_wait "$text" "$count" 45; then echo "report $(($(now_ms) - start)) ms after device_del"
+  else echo "no report within 45 s of device_del"; fi
 }
 
 scenario_usb() {
@@ -201,7 +205,7 @@ scenario_usb() {
       kill -0 "$QEMU_PID" 2>/dev/null && (($(date +%s) < BOOT_END)) || break
       sleep 0.02
     done
-    measure unplug-mid-read "report $(unplug_and_time "$problem" 1) ms after device_del"
+    measure unplug-mid-read "$(unplug_and_time "$problem" 1)"
     console_wait "LAB: @replug" 1 && qmp "$USB_ADAPTER" >/dev/null
     local answered
     answered=$(grep -c ' << :' "$out/sim-usb.log")
@@ -211,7 +215,7 @@ scenario_usb() {
       else
         report FAIL replug-answered "no reply reached the window after the re-plug"
       fi
-      measure unplug-idle "report $(unplug_and_time "$problem" 2) ms after device_del"
+      measure unplug-idle "$(unplug_and_time "$problem" 2)"
     fi
     console_wait "LAB: @replug" 2 && qmp "$USB_ADAPTER" >/dev/null
   fi
