@@ -38,6 +38,9 @@ report() {  # report ok|FAIL NAME DETAIL
   if [[ $1 == ok ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 }
 measure() { printf '%-4s %-22s %s\n' "--" "$1" "$2"; }
+# Figures the host takes during a boot, printed after the guest's own lines of that boot.
+host_figures=()
+host_figure() { host_figures+=("$1|$2"); }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 for program in "$build/src/app/rostermate" "$sim" "$build/lab/probe/rostermate-lab-probe"; do
@@ -149,6 +152,14 @@ finish_boot() {
   done <"$CONSOLE"
   grep -q "LAB: guest checks ended" "$CONSOLE" ||
     report FAIL "guest-$scenario" "the checks did not run to their end (see $CONSOLE)"
+  local figure verdict name detail
+  for figure in "${host_figures[@]}"; do
+    case "$figure" in
+      ok\|* | FAIL\|*) IFS='|' read -r verdict name detail <<<"$figure"; report "$verdict" "$name" "$detail" ;;
+      *) measure "${figure%%|*}" "${figure#*|}" ;;
+    esac
+  done
+  host_figures=()
 }
 
 # Commands the simulator received (from the program) and replies it sent.
@@ -205,17 +216,17 @@ scenario_usb() {
       kill -0 "$QEMU_PID" 2>/dev/null && (($(date +%s) < BOOT_END)) || break
       sleep 0.02
     done
-    measure unplug-mid-read "$(unplug_and_time "$problem" 1)"
+    host_figure unplug-mid-read "$(unplug_and_time "$problem" 1)"
     console_wait "LAB: @replug" 1 && qmp "$USB_ADAPTER" >/dev/null
     local answered
     answered=$(grep -c ' << :' "$out/sim-usb.log")
     if console_wait "LAB: @unplug-idle"; then
       if (($(grep -c ' << :' "$out/sim-usb.log") > answered)); then
-        report ok replug-answered "the instrument answered the window again after the re-plug"
+        host_figure ok "replug-answered|the instrument answered the window again after the re-plug"
       else
-        report FAIL replug-answered "no reply reached the window after the re-plug"
+        host_figure FAIL "replug-answered|no reply reached the window after the re-plug"
       fi
-      measure unplug-idle "$(unplug_and_time "$problem" 2)"
+      host_figure unplug-idle "$(unplug_and_time "$problem" 2)"
     fi
     console_wait "LAB: @replug" 2 && qmp "$USB_ADAPTER" >/dev/null
   fi
