@@ -1,10 +1,8 @@
 #include "WireFloor.h"
 
 #include "CommandFrame.h"
-#include "CvInterceptors.h"
 #include "InstrumentEngine.h"
 #include "SequencerTables.h"
-#include "TMainForm.h"
 
 namespace {
 
@@ -42,7 +40,7 @@ double WireFloor::ConnectMs() const {
     return total;
 }
 
-double WireFloor::TransferMs(const TMainForm& form, int page, bool write) const {
+double WireFloor::TransferMs(int page, bool write, const CellText& cell) const {
     const instrument::TransferList* transfer = instrument::TransferOfPage(page);
     if (transfer == nullptr) return 0;
     sim::InstrumentEngine engine;
@@ -50,7 +48,7 @@ double WireFloor::TransferMs(const TMainForm& form, int page, bool write) const 
     for (std::uint16_t count = transfer->StartCount; count-- > 0;) {
         const instrument::TransferEntry entry = instrument::EntryOfTransfer(*transfer, count);
         const std::string payload =
-            write ? instrument::WritePayload(entry, form.Grid(entry.List)->Cell(entry.Entry))
+            write ? instrument::WritePayload(entry, cell(entry.List, entry.Entry))
                   : instrument::ReadPayload(entry.Register);
         const std::string command = instrument::FrameCommand(kSerial, payload);
         total += ExchangeMs(command.size(), ReplyBytes(engine, command));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "LineServer.h"
@@ -21,6 +22,9 @@ class WireFloor {
     // The exchanges of one page's full read or write, the entries as the window holds them now.
     // The tick that starts a transfer (100 ms after the button) is not included.
     double TransferMs(const TMainForm& form, int page, bool write) const;
+    // The same for entries given by `cell` (list, entry) -> text; a read needs none.
+    using CellText = std::function<std::string(int list, int entry)>;
+    double TransferMs(int page, bool write, const CellText& cell = {}) const;
 
     static constexpr double kStartTickMs = 100;
 

@@ -1,4 +1,4 @@
-# `make package`: a Debian package of both programs with their launcher entry, metainfo, icons
+# `make package`: a Debian package of the programs with their launcher entry, metainfo, icons
 # and man pages. The package's library dependencies are worked out by dpkg-shlibdeps from the
 # programs themselves.
 set(CPACK_GENERATOR DEB)
@@ -17,5 +17,7 @@ accelerometer (vehicle and trailer IDs, site conditions, brake types, driver
 names, the company name and Bluetooth devices) over a serial port, sets the
 instrument's clock and keeps each instrument's lists in files.
 
+rostermate-cli does the same from scripts, for many instruments at once, on a
+machine without a display: back up, restore and provision whole instruments.
 rostermate-sim simulates the instrument on a pseudo-terminal.")
 include(CPack)

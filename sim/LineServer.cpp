@@ -30,13 +30,13 @@ std::string SlavePath(int master) {
     return name;
 }
 
-int OpenSlaveHold(const std::string& path) {
+int OpenSlaveHold(const std::string& path, bool makeRaw) {
     if (path.empty()) return -1;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     // Raw from the start: an echoing line would hand every reply back to the device.
     termios settings{};
-    if (tcgetattr(fd, &settings) == 0) {
+    if (makeRaw && tcgetattr(fd, &settings) == 0) {
         cfmakeraw(&settings);
         tcsetattr(fd, TCSANOW, &settings);
     }
@@ -45,7 +45,8 @@ int OpenSlaveHold(const std::string& path) {
 
 }  // namespace
 
-LineServer::LineServer(int masterFd, SimPeer& peer, LineTiming timing, ConversationLog* log)
+LineServer::LineServer(int masterFd, SimPeer& peer, LineTiming timing, ConversationLog* log,
+                       SlaveSettings slaveSettings)
     : master_(masterFd), peer_(peer), timing_(timing), log_(log) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0)
@@ -54,7 +55,7 @@ LineServer::LineServer(int masterFd, SimPeer& peer, LineTiming timing, Conversat
     wakeWrite_ = pipeFds[1];
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     const std::string slave = SlavePath(master_);
-    slaveHold_ = OpenSlaveHold(slave);
+    slaveHold_ = OpenSlaveHold(slave, slaveSettings == SlaveSettings::MakeRaw);
     // Watched only from here on, so the simulator's own handle is not counted as a program.
     if (slaveHold_ >= 0) watch_ = std::make_unique<PortWatch>(slave);
 }

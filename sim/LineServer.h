@@ -1,7 +1,7 @@
 #pragma once
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -36,11 +36,16 @@ struct LineTiming {
 // the program left unread when it closed: the next program to open the port finds no old input.
 // Nor does it find the port still in exclusive mode when the last one ended without leaving it.
 class LineServer {
-public:
+  public:
     enum class End { Stopped, HungUp, DeviceLost };
 
     // `masterFd` stays owned by the caller; it is switched to non-blocking mode.
-    LineServer(int masterFd, SimPeer& peer, LineTiming timing, ConversationLog* log = nullptr);
+    // How the server leaves the slave's line settings: raw from the start, or as it found them
+    // (a test's terminal left as the kernel makes it, which the program must make raw itself).
+    enum class SlaveSettings { MakeRaw, LeaveAsFound };
+
+    LineServer(int masterFd, SimPeer& peer, LineTiming timing, ConversationLog* log = nullptr,
+               SlaveSettings slaveSettings = SlaveSettings::MakeRaw);
     ~LineServer();
     LineServer(const LineServer&) = delete;
     LineServer& operator=(const LineServer&) = delete;
@@ -55,7 +60,7 @@ public:
     // Bytes lost because no program had the port open.
     std::size_t LostBytes() const { return lost_; }
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     struct Pending {

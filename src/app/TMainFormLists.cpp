@@ -144,8 +144,10 @@ bool TMainForm::SaveList(int list) {
         StoreEntry(*grid, list, k, entry);
         entries.push_back(grid->Cell(k));
     }
-    const std::string path = InstrumentFolder() + FileStems[static_cast<std::size_t>(list)] + ".ID";
+    const std::string folder = InstrumentFolder();
+    const std::string path = folder + FileStems[static_cast<std::size_t>(list)] + ".ID";
     try {
+        lists::RemoveUnfinishedSaves(folder, FileStems);  // first: they may hold the room needed
         lists::ReplaceFile(path, lists::FormatListFile(entries));
     } catch (...) {
         // The old file is untouched; the cleaned entries keep their marks until a save works.

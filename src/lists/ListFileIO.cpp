@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 
 #include "EInOutError.h"
@@ -23,6 +24,17 @@ QString Decode(const std::string& path) {
                                    ? file.errorString().toStdString()
                                    : SystemErrorText(code);
     throw EInOutError(reason, code);
+}
+
+// The new file of a replacement is named after the file it replaces: that name, a dot and six
+// letters (the saving file's own temporary naming).
+constexpr std::size_t kTemporaryLetters = 6;
+
+bool IsUnfinishedSaveOf(const std::string& name, const std::string& fileName) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return name.size() == fileName.size() + 1 + kTemporaryLetters &&
+           name.compare(0, fileName.size(), fileName) == 0 && name[fileName.size()] == '.' &&
+           std::all_of(name.end() - kTemporaryLetters, name.end(), isLetter);
 }
 
 }  // namespace
@@ -63,6 +75,18 @@ void ReplaceFile(const std::string& path, const std::string& bytes) {
     }
     errno = 0;
     if (!file.commit()) Fail(file, errno);
+}
+
+void RemoveUnfinishedSaves(const std::string& folder, const std::vector<std::string>& stems) {
+    const QDir dir(Decode(folder));
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const std::string name = QFile::encodeName(entry).toStdString();
+        for (const std::string& stem : stems)
+            if (IsUnfinishedSaveOf(name, stem + ".ID")) {
+                QFile::remove(dir.filePath(entry));
+                break;
+            }
+    }
 }
 
 }  // namespace lists

@@ -24,7 +24,8 @@ TComPortList GetComPorts(const std::vector<TSioSerialCommEntry>& entries) {
 
 std::int32_t StrToInt(std::string_view text) {
     const auto blank = text.find_first_not_of(' ');
-    std::string_view digits = blank == std::string_view::npos ? std::string_view() : text.substr(blank);
+    std::string_view digits =
+        blank == std::string_view::npos ? std::string_view() : text.substr(blank);
     digits = digits.substr(0, digits.find_last_not_of(' ') + 1);
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     std::int32_t value = 0;
@@ -44,13 +45,18 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback) {
 }
 
 std::string ComPortHint(const TSioSerialCommEntry& entry, const std::string& byIdFolder) {
+    const std::string name = ComPortByIdName(entry, byIdFolder);
+    return name.empty() ? entry.DevicePath : entry.DevicePath + " (" + name + ")";
+}
+
+std::string ComPortByIdName(const TSioSerialCommEntry& entry, const std::string& byIdFolder) {
     std::error_code error;
     const fs::path device = fs::canonical(entry.DevicePath, error);
-    if (error) return entry.DevicePath;
+    if (error) return {};
     for (const auto& link : fs::directory_iterator(byIdFolder, error)) {
         std::error_code linkError;
         if (fs::canonical(link.path(), linkError) == device && !linkError)
-            return entry.DevicePath + " (" + link.path().filename().string() + ")";
+            return link.path().filename().string();
     }
-    return entry.DevicePath;
+    return {};
 }

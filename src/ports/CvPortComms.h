@@ -25,3 +25,6 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback);
 // adapter the name under which the by-id folder lists it ("/dev/ttyUSB0 (usb-FTDI_...)").
 std::string ComPortHint(const TSioSerialCommEntry& entry,
                         const std::string& byIdFolder = "/dev/serial/by-id");
+// The name under which the by-id folder lists the port's device; empty when it does not.
+std::string ComPortByIdName(const TSioSerialCommEntry& entry,
+                            const std::string& byIdFolder = "/dev/serial/by-id");

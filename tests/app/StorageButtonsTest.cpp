@@ -36,6 +36,8 @@ class StorageTest : public MainFormTest {
 };
 
 TEST_F(StorageTest, SaveAllWritesEveryListByteExact) {
+    fs::create_directories(Folder());
+    WriteFile(Folder() + "Examiner.ID.OxliNW", "what a killed save left");
     form->SaveAllButton->click();
     EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("|").toStdString();
     EXPECT_EQ(Status(), "All IDs saved");
@@ -45,7 +47,7 @@ TEST_F(StorageTest, SaveAllWritesEveryListByteExact) {
         EXPECT_EQ(fs::file_size(Folder() + stems[i] + ".ID"), sizes[i]) << stems[i];
     EXPECT_EQ(ReadFile(Folder() + "Brakes.ID"),
               "Service Brake   \r\nSecondary       \r\nParking         \r\nNot Specified   \r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), {}), 6);  // nothing else
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), {}), 6);  // nothing else, nor what was left
 }
 
 TEST_F(StorageTest, SavingFitsEntriesToSixteenAndCleansThem) {

@@ -136,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             case 4: {
                 // A well-formed reply right after a command is taken whole.
                 const std::string serial = host.serial;
-                if (serial.size() != kSerialLength || host.failWrites ||
+                if (serial.size() != kSerialLength || serial.find('\r') != std::string::npos ||
+                    host.failWrites ||
                     talk.Step >= kFirstDongleStep)
                     break;
                 talk.TxCommand = "E";

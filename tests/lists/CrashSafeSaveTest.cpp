@@ -1,16 +1,20 @@
 // A program that is killed while it saves leaves every list file whole: its old contents or its
-// new ones, never a mixture or a file cut short.
+// new ones, never a mixture or a file cut short; the unfinished new file it leaves goes with the
+// next save.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
 #include "ListFile.h"
 #include "ListFileIO.h"
+#include "ListModel.h"
 #include "SaveLoopContents.h"
 #include "TempDir.h"
 
@@ -54,4 +58,33 @@ TEST(CrashSafeSave, AKilledSaveLeavesEachFileWholeOldOrNew) {
     // The kills did land at different points of the loop.
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
+
+    // Whatever unfinished files the kills left, the next save clears them.
+    lists::RemoveUnfinishedSaves(folder.Path(), stems);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().extension(), ".ID") << entry.path();
+}
+
+TEST(CrashSafeSave, TheNextSaveRemovesUnfinishedSavesAndNothingElse) {
+    TempDir folder;
+    const auto make = [&](const std::string& name) {
+        std::ofstream(folder.Path() + "/" + name) << "half";
+        return folder.Path() + "/" + name;
+    };
+    const std::string left[] = {make("Vehicles.ID.OxliNW"), make("Company.ID.abcXYZ")};
+    const std::string foreign[] = {
+        make("Vehicles.ID"),          make("Vehicles.ID.OxliN"),   make("Vehicles.ID.OxliNWa"),
+        make("Vehicles.ID.Oxli1W"),   make("Vehicles.ID-OxliNW"),  make("vehicles.id.OxliNW"),
+        make("Plant.ID.OxliNW"),      make("Notes.txt.OxliNW"),    make("Vehicles.ID.OxliNW.bak"),
+        make("Vehicles.IDX.OxliNW")};
+    std::filesystem::create_directory(folder.Path() + "/Brakes.ID.abcdef");
+    std::filesystem::create_symlink(foreign[0], folder.Path() + "/Trailers.ID.abcdef");
+
+    lists::RemoveUnfinishedSaves(folder.Path(), lists::BuildFileStems());
+    for (const std::string& path : left) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    for (const std::string& path : foreign) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() + "/Brakes.ID.abcdef"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() + "/Trailers.ID.abcdef"));
+    // A folder that does not exist (nothing saved yet) is no error.
+    lists::RemoveUnfinishedSaves(folder.Path() + "/none", lists::BuildFileStems());
 }

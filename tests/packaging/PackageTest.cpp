@@ -59,11 +59,13 @@ TEST(PackageTest, HoldsBothProgramsAndTheirDesktopFilesAndTheProgramsRunUnpacked
     std::vector<std::string> expected = {
         "./usr/bin/rostermate",
         "./usr/bin/rostermate-sim",
+        "./usr/bin/rostermate-cli",
         "./usr/share/applications/" + kId + ".desktop",
         "./usr/share/metainfo/" + kId + ".metainfo.xml",
         "./usr/share/icons/hicolor/scalable/apps/" + kId + ".svg",
         "./usr/share/man/man1/rostermate.1.gz",
         "./usr/share/man/man1/rostermate-sim.1.gz",
+        "./usr/share/man/man1/rostermate-cli.1.gz",
     };
     for (const char* size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
         expected.push_back("./usr/share/icons/hicolor/" + std::string(size) + "/apps/" + kId +
@@ -79,7 +81,7 @@ TEST(PackageTest, HoldsBothProgramsAndTheirDesktopFilesAndTheProgramsRunUnpacked
     TempDir root;
     ASSERT_EQ(RunProgram({"dpkg", "-x", deb, root.Path()}).status, 0);
     const std::string bin = root.Path() + "/usr/bin/";
-    for (const std::string program : {"rostermate", "rostermate-sim"}) {
+    for (const std::string program : {"rostermate", "rostermate-sim", "rostermate-cli"}) {
         const ProgramRun version = RunWithoutDisplay(bin + program, "--version");
         EXPECT_EQ(version.status, 0) << version.err;
         EXPECT_EQ(version.out, program + " " ROSTERMATE_VERSION "\n");
@@ -95,4 +97,26 @@ TEST(PackageTest, HoldsBothProgramsAndTheirDesktopFilesAndTheProgramsRunUnpacked
         RunProgram({"gzip", "-dc", root.Path() + "/usr/share/man/man1/rostermate.1.gz"});
     EXPECT_TRUE(Contains(manual.out, ".TH ROSTERMATE 1")) << manual.out;
     EXPECT_TRUE(Contains(manual.out, "Rostermate " ROSTERMATE_VERSION)) << manual.out;
+}
+
+// The command-line program runs on a server without a display: neither the unpacked program
+// nor the built one needs Qt's Gui or Widgets library (nor any library that pulls them in).
+TEST(PackageTest, TheCommandLineProgramNeedsNoGuiLibrary) {
+    TempDir folder;
+    const std::string deb = BuildPackage(folder);
+    ASSERT_FALSE(deb.empty());
+    TempDir root;
+    ASSERT_EQ(RunProgram({"dpkg", "-x", deb, root.Path()}).status, 0);
+    for (const std::string& program :
+         {root.Path() + "/usr/bin/rostermate-cli", std::string(CLI_PROGRAM)}) {
+        const ProgramRun ldd = RunProgram({"ldd", program});
+        ASSERT_EQ(ldd.status, 0) << ldd.err;
+        EXPECT_TRUE(Contains(ldd.out, "libQt6Core")) << ldd.out;  // the list is the real one
+        EXPECT_FALSE(Contains(ldd.out, "libQt6Gui")) << ldd.out;
+        EXPECT_FALSE(Contains(ldd.out, "libQt6Widgets")) << ldd.out;
+        EXPECT_FALSE(Contains(ldd.out, "libGL")) << ldd.out;
+    }
+    const ProgramRun manual =
+        RunProgram({"gzip", "-dc", root.Path() + "/usr/share/man/man1/rostermate-cli.1.gz"});
+    EXPECT_TRUE(Contains(manual.out, ".TH ROSTERMATE\\-CLI 1")) << manual.out;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "FakeSerialDevice.h"
+#include "ProcessCounts.h"
 #include "SioErrorCodes.h"
 #include "SioMessageLoop.h"
 #include "WaitUntil.h"
@@ -482,11 +483,17 @@ TEST_F(ThreadedPort, AWorkerEndingThroughAnExceptionIsStillAccountedFor) {
     port.reset();  // must not wait forever
 }
 
+// Destroyed while its threads run and bytes wait for their notification, a port ends and joins
+// every thread it started, each time.
 TEST_F(ThreadedPort, DestroyingAnOpenPortEndsEveryThread) {
+    const int threads = SettledThreadCount();
     for (int i = 0; i < 20; ++i) {
         Open();
+        ASSERT_TRUE(port->ThreadsStarted());
+        ASSERT_GT(ThreadCount(), threads);
         port->Arrive("data");
         port.reset();
+        ASSERT_TRUE(WaitUntil([&] { return ThreadCount() == threads; })) << "round " << i;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DongleEngine.h"
 #include "FaultInjector.h"
@@ -15,7 +16,7 @@
 // and the code under test opens DevicePath() like any serial port. Unpaced and without a
 // turnaround unless the test asks for line timing.
 class SimulatedInstrument {
-public:
+  public:
     struct Settings {
         sim::InstrumentIdentity identity;
         sim::LineTiming timing{0, std::chrono::milliseconds(0)};
@@ -23,6 +24,12 @@ public:
         bool dongle = false;
         sim::DongleSettings dongleSettings;
         sim::ConversationLog* log = nullptr;  // the conversation as the simulator prints it
+        // A line the simulator leaves as the kernel makes a terminal, cooked at 9600 8N1 as a
+        // real serial device starts: the program under test must make it raw.
+        bool cookedLine = false;
+        // Registers whose writes do not hold (a worn memory cell): the echo of a write carries
+        // what they held before.
+        std::vector<int> stuckRegisters;
     };
 
     SimulatedInstrument();
@@ -44,7 +51,7 @@ public:
     // True once a disconnect fault has dropped the line.
     bool LineDropped() const;
 
-private:
+  private:
     class LockedPeer;
 
     Settings settings_;

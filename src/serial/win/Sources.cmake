@@ -1,6 +1,7 @@
 # The Windows device layer: overlapped device access, the device-event and output threads, the
-# COM port table from the registry.
+# COM port table from the registry, text files and the system log.
 target_sources(sio PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/SioTextFileWin.cpp ${CMAKE_CURRENT_LIST_DIR}/SioLogSystemWin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SioWin32Windows.h
   ${CMAKE_CURRENT_LIST_DIR}/SioWin32Errors.h ${CMAKE_CURRENT_LIST_DIR}/SioWin32Errors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SioWin32Io.h ${CMAKE_CURRENT_LIST_DIR}/SioWin32Io.cpp
