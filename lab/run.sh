@@ -192,6 +192,17 @@ scenario_uart() {
 USB_ADAPTER='{"execute":"device_add","arguments":{"driver":"usb-serial","id":"adapter","bus":"xhci.0","chardev":"line"}}'
 USB_UNPLUG='{"execute":"device_del","arguments":{"id":"adapter"}}'
 
+# Returns once the program is in the middle of a list: a few more entries read (of the simulator
+# LOG), most still to come.
+mid_transfer() {
+  local reads
+  reads=$(sim_commands "$1")
+  while (($(sim_commands "$1") < reads + 12)); do
+    kill -0 "$QEMU_PID" 2>/dev/null && (($(date +%s) < BOOT_END)) || break
+    sleep 0.02
+  done
+}
+
 # Unplugs the adapter and says how long after it the console showed TEXT (its COUNT-th); the
 # guest gives up after 40 s.
 unplug_and_time() {
@@ -209,13 +220,7 @@ scenario_usb() {
   qmp "$USB_ADAPTER" >/dev/null
   local problem="rostermate: activity: Problem transmitting on COM33"
   if console_wait "LAB: @unplug-mid-read"; then
-    # In the middle of the list: a few entries read, most still to come.
-    local reads
-    reads=$(sim_commands "$out/sim-usb.log")
-    while (($(sim_commands "$out/sim-usb.log") < reads + 12)); do
-      kill -0 "$QEMU_PID" 2>/dev/null && (($(date +%s) < BOOT_END)) || break
-      sleep 0.02
-    done
+    mid_transfer "$out/sim-usb.log"
     host_figure unplug-mid-read "$(unplug_and_time "$problem" 1)"
     console_wait "LAB: @replug" 1 && qmp "$USB_ADAPTER" >/dev/null
     local answered
@@ -229,6 +234,11 @@ scenario_usb() {
       host_figure unplug-idle "$(unplug_and_time "$problem" 2)"
     fi
     console_wait "LAB: @replug" 2 && qmp "$USB_ADAPTER" >/dev/null
+  fi
+  if console_wait "LAB: @unplug-cli-read"; then
+    mid_transfer "$out/sim-usb.log"
+    host_figure cli-unplug "$(unplug_and_time "rostermate-cli: COM33" 1)"
+    console_wait "LAB: @replug" 3 && qmp "$USB_ADAPTER" >/dev/null
   fi
   if console_wait "LAB: @unplug-replug"; then
     qmp "$USB_UNPLUG" >/dev/null

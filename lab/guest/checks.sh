@@ -60,6 +60,19 @@ port_list() {
   if [[ -z "$missing" ]]; then ok "$name" "$list"; else fail "$name" "${missing# } (list: $list)"; fi
 }
 
+# Once program PID holds DEVICE, the device must be in raw mode.
+raw_while_held() {
+  local name=$1 pid=$2 device=$3 program=$4
+  if wait_for 60 holds "$pid" "$device"; then
+    local mode
+    mode=$("$probe" termios "$device")
+    if [[ "$mode" == *": raw" ]]; then ok "$name" "$mode while the $program holds it"
+    else fail "$name" "$mode while the $program holds it"; fi
+  else
+    fail "$name" "the $program never opened $device"
+  fi
+}
+
 # The window connects on COM n, reads the first list and ends; while it holds the device, the
 # device must be in raw mode.
 window_conversation() {
@@ -68,14 +81,7 @@ window_conversation() {
   start=$(now_ms)
   "$app" --connect "$com" --screenshot "/tmp/$name.png" >"/tmp/$name.out" 2>"/tmp/$name.err" &
   local pid=$!
-  if wait_for 60 holds "$pid" "$device"; then
-    local mode
-    mode=$("$probe" termios "$device")
-    if [[ "$mode" == *": raw" ]]; then ok "$name-raw" "$mode while the window holds it"
-    else fail "$name-raw" "$mode while the window holds it"; fi
-  else
-    fail "$name-raw" "the window never opened $device"
-  fi
+  raw_while_held "$name-raw" "$pid" "$device" window
   if ! wait_for 120 eval "! kill -0 $pid 2>/dev/null"; then
     kill "$pid"
     fail "$name" "the window did not end within 120 s"
@@ -141,7 +147,7 @@ uart() {
   status=$?
   check modem-loop "$(echo "$loop" | sed 's/^modem-loop COM2 //' | tr '\n' ';')" [ $status -eq 0 ]
   idle_wakeups idle-uart 2
-  if [[ -x "$cli" ]]; then cli_checks 2 /dev/ttyS1; fi
+  if [[ -x "$cli" ]]; then cli_checks cli-uart 2 /dev/ttyS1; fi
 }
 
 usb() {
@@ -151,8 +157,9 @@ usb() {
   library_raw library-usb-raw 33 /dev/ttyUSB0
   window_conversation window-usb 33 /dev/ttyUSB0
   idle_wakeups idle-usb 33
-  if [[ -x "$cli" ]]; then cli_checks 33 /dev/ttyUSB0; fi
+  if [[ -x "$cli" ]]; then cli_checks cli-usb 33 /dev/ttyUSB0; fi
   unplug_and_replug
+  if [[ -x "$cli" ]]; then cli_unplug; fi
   replug_while_held
 }
 
@@ -245,8 +252,56 @@ replug_while_held() {
   cat /tmp/held.out
 }
 
+# The command-line program: the instrument's facts, and a list read into a folder (99 entries
+# of 16 characters and CR LF), the device raw while it is held.
 cli_checks() {
-  :
+  local name=$1 com=$2 device=$3
+  local info status
+  info=$("$cli" info --port "$com" --json 2>"/tmp/$name-info.err")
+  status=$?
+  if [[ $status -eq 0 && "$info" == *'"serial": "A1234"'* || $status -eq 0 && "$info" == *'"serial":"A1234"'* ]]; then
+    ok "$name-info" "$(echo "$info" | tr -d '\n' | cut -c1-120)"
+  else
+    fail "$name-info" "exit $status: $info $(tr '\n' ' ' <"/tmp/$name-info.err")"
+  fi
+  local dir=/tmp/$name-read
+  "$cli" read --port "$com" --list vehicles --dir "$dir" --quiet 2>"/tmp/$name-read.err" &
+  local pid=$!
+  raw_while_held "$name-raw" "$pid" "$device" "command-line program"
+  wait "$pid"
+  status=$?
+  local size
+  size=$(stat -c %s "$dir/Vehicles.ID" 2>/dev/null)
+  if [[ $status -eq 0 && "$size" == 1782 ]]; then ok "$name-read" "COM$com: the vehicle list read, 99 entries"
+  else fail "$name-read" "exit $status, Vehicles.ID of ${size:-no} bytes: $(tr '\n' ' ' <"/tmp/$name-read.err")"; fi
+}
+
+# The command-line program loses the adapter in the middle of a read: it exits 1 naming the
+# port, and leaves no partial file.
+cli_unplug() {
+  local dir=/tmp/cli-unplug err=/tmp/cli-unplug.err
+  "$cli" read --port 33 --list vehicles --dir "$dir" --quiet 2> >(tee "$err") &
+  local pid=$!
+  if ! wait_for 60 holds "$pid" /dev/ttyUSB0; then
+    fail cli-unplug "the command-line program never opened /dev/ttyUSB0"
+    kill "$pid"
+    return
+  fi
+  echo "LAB: @unplug-cli-read"
+  if ! wait_for 60 eval "! kill -0 $pid 2>/dev/null"; then
+    kill "$pid"
+    fail cli-unplug "the command-line program did not end within 60 s of the unplug"
+  fi
+  wait "$pid"
+  local status=$?
+  sleep 0.2  # the last of its words through tee
+  if [[ $status -eq 1 ]] && grep -q "COM33" "$err" && [[ ! -e "$dir/Vehicles.ID" ]]; then
+    ok cli-unplug "exit 1: $(head -n 1 "$err")"
+  else
+    fail cli-unplug "exit $status, $(ls "$dir" 2>/dev/null | tr '\n' ' ')$(tr '\n' ' ' <"$err")"
+  fi
+  echo "LAB: @replug"
+  wait_for 60 test -e /dev/ttyUSB0
 }
 
 case "$scenario" in
