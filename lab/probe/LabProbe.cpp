@@ -79,7 +79,8 @@ int Termios(const std::string& device) {
     for (const Flag& flag : cooked)
         if (t.*flag.field & flag.bit) found += std::string(" ") + flag.name;
     if (t.c_cc[VMIN] != 0) found += " VMIN=" + std::to_string(t.c_cc[VMIN]);
-    std::printf("termios %s: %s\n", device.c_str(), found.empty() ? "raw" : ("cooked:" + found).c_str());
+    std::printf("termios %s: %s\n", device.c_str(),
+                found.empty() ? "raw" : ("cooked:" + found).c_str());
     return found.empty() ? 0 : 1;
 }
 
@@ -130,8 +131,8 @@ int ModemLoop(int com) {
             const int before = events;
             const auto start = Clock::now();
             step.drive(on);
-            const bool seen =
-                PumpUntil(port, [&] { return events > before && step.state() == on; }, 3s);
+            const bool seen = PumpUntil(
+                port, [&] { return events > before && step.state() == on; }, 3s);
             const auto ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
             std::printf("modem-loop COM%d %s %s: %s after %lld ms\n", com, step.name,
@@ -154,8 +155,8 @@ int Hold(int com, int seconds, bool watchLoss) {
     // A vanished device is reported as a line error that stays until the port closes.
     port.OnTriggerLineError = [&](TSioPort, std::uint16_t, bool) {
         if (lostAfterMs < 0 && port.Dispatcher() && port.Dispatcher()->DeviceLostError() != 0) {
-            lostAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)
-                              .count();
+            lostAfterMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             std::printf("hold COM%d: device lost (reported)\n", com);
             std::fflush(stdout);
         }
@@ -166,7 +167,8 @@ int Hold(int com, int seconds, bool watchLoss) {
                               true);
     std::printf("hold COM%d: open\n", com);
     std::fflush(stdout);
-    PumpUntil(port, [] { return false; }, std::chrono::seconds(seconds));
+    PumpUntil(
+        port, [] { return false; }, std::chrono::seconds(seconds));
     const bool lost = port.Dispatcher() && port.Dispatcher()->DeviceLostError() != 0;
     std::printf("hold COM%d: %s\n", com, lost ? "device lost" : "device present");
     port.SetOpen(false);
@@ -174,9 +176,10 @@ int Hold(int com, int seconds, bool watchLoss) {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: rostermate-lab-probe ports | termios DEVICE | open-raw COM | modem-loop COM | "
-                 "hold COM SECONDS [lost]\n");
+    std::fprintf(
+        stderr,
+        "usage: rostermate-lab-probe ports | termios DEVICE | open-raw COM | modem-loop COM | "
+        "hold COM SECONDS [lost]\n");
     return 2;
 }
 
@@ -188,7 +191,8 @@ int main(int argc, char** argv) {
         if (args.size() == 1 && args[0] == "ports") return Ports();
         if (args.size() == 2 && args[0] == "termios") return Termios(args[1]);
         if (args.size() == 2 && args[0] == "open-raw") return OpenRaw(std::atoi(args[1].c_str()));
-        if (args.size() == 2 && args[0] == "modem-loop") return ModemLoop(std::atoi(args[1].c_str()));
+        if (args.size() == 2 && args[0] == "modem-loop")
+            return ModemLoop(std::atoi(args[1].c_str()));
         if ((args.size() == 3 || (args.size() == 4 && args[3] == "lost")) && args[0] == "hold")
             return Hold(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args.size() == 4);
     } catch (const std::exception& error) {

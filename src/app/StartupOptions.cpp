@@ -40,7 +40,8 @@ struct Parser {
         parser.setApplicationDescription(QStringLiteral(
             "Keeps the ID lists of a brake-testing accelerometer: reads and writes them over a\n"
             "serial port and keeps a copy of each instrument's lists in files."));
-        parser.addOptions({help, version, screenshot, showLists, connect, readFirstList, logActivity});
+        parser.addOptions(
+            {help, version, screenshot, showLists, connect, readFirstList, logActivity});
     }
     QCommandLineParser parser;
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
