@@ -123,6 +123,9 @@ void TConversation::HangUp() {
 }
 
 void TConversation::LineLost() {
+    // In the dongle's steps a failed send is the dongle's to report, once, and the step waits to
+    // be tried again: its next send finds the line gone by itself.
+    if (Step >= kFirstDongleStep) return;
     SendFailed();
 }
 

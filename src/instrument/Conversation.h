@@ -90,7 +90,8 @@ class TConversation {
     void SearchDongle();
     void ChooseDevice(const std::string& address);
     void HangUp();
-    // The owner found the line gone (a vanished device): as if a send had failed.
+    // The owner found the line gone (a vanished device): as if a send had failed; in the dongle's
+    // steps, left to the next send.
     void LineLost();
 
     // What the owner feeds in.

@@ -59,8 +59,10 @@ TEST_F(ConversationFaultsTest, AVanishedInstrumentIsReportedAndFoundAgainWhenItR
 TEST_F(ConversationFaultsTest, AnIdleWindowHearsOfAVanishedInstrumentWithoutWaitingForItsPoll) {
     StartInstrument();
     Connect();
-    ASSERT_TRUE(QtWaitUntil([&] { return Idle(); }));
-    // The next poll of the instrument is seconds away; the loss must not wait for it.
+    // Right after an idle poll the next one is seconds away; the loss must not wait for it.
+    const std::size_t sent = Payloads().size();
+    ASSERT_TRUE(QtWaitUntil([&] { return Payloads().size() > sent && Idle(); },
+                            std::chrono::seconds(15)));
     int polls = 0;
     QObject::connect(form->Timer1, &QTimer::timeout, [&] { ++polls; });
     published.Stop();
