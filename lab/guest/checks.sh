@@ -119,10 +119,23 @@ library_raw() {
   wait "$pid"
 }
 
-# An open port left alone for 5 s: how often its threads wake.
+# How often PID's threads woke over about 5 s, given per 5 s of the clock (a sleep of the
+# emulated machine may last longer than asked).
+wakeups_per_5s() {
+  local pid=$1
+  local start before after
+  start=$(now_ms)
+  before=$(wakeups "$pid")
+  sleep 5
+  after=$(wakeups "$pid")
+  local elapsed=$(($(now_ms) - start))
+  echo "$(((after - before) * 5000 / elapsed)) wake-ups per 5 s (over $((elapsed / 1000)) s)"
+}
+
+# An open port left alone: how often its threads wake.
 idle_wakeups() {
   local name=$1 com=$2
-  "$probe" hold "$com" 9 >"/tmp/$name.out" 2>&1 &
+  "$probe" hold "$com" 120 >"/tmp/$name.out" 2>&1 &
   local pid=$!
   if ! wait_for 20 has_line "/tmp/$name.out" "open"; then
     fail "$name" "COM$com did not open: $(cat "/tmp/$name.out")"
@@ -130,12 +143,9 @@ idle_wakeups() {
     return
   fi
   sleep 1
-  local before after
-  before=$(wakeups "$pid")
-  sleep 5
-  after=$(wakeups "$pid")
-  echo "LAB: measure $name: $((after - before)) wake-ups in 5 s of an open idle COM$com"
-  wait "$pid"
+  echo "LAB: measure $name: $(wakeups_per_5s "$pid") of an open idle COM$com"
+  kill "$pid"
+  wait "$pid" 2>/dev/null
 }
 
 uart() {
@@ -182,12 +192,13 @@ unplug_and_replug() {
   else
     fail unplug-report "no transmit problem shown within 40 s of the unplug"
   fi
-  local ticks
+  local ticks start
   ticks=$(cpu_ticks "$pid")
+  start=$(now_ms)
   sleep 3
-  local used=$(($(cpu_ticks "$pid") - ticks))
-  # Clock ticks are hundredths of a second: 3 s hold 300.
-  check unplug-cpu "$used ticks of CPU in 3 s after the unplug" [ "$used" -lt 90 ]
+  local used=$(($(cpu_ticks "$pid") - ticks)) elapsed=$(($(now_ms) - start))
+  # Clock ticks are hundredths of a second: at most 30 % of a core.
+  check unplug-cpu "$((used * 10)) ms of CPU in $elapsed ms after the unplug" [ $((used * 10)) -lt $((elapsed * 3 / 10)) ]
   wait_for 5 unlisted COM33
   port_list ports-unplugged '!COM33'
   echo "LAB: @replug"
@@ -201,10 +212,7 @@ unplug_and_replug() {
                        [ $(count_lines "$err" "$communicating") -gt $talked ]'; then
     # One idle poll of the instrument (it must answer), and what the window costs meanwhile.
     sleep 1
-    local before
-    before=$(wakeups "$pid")
-    sleep 5
-    echo "LAB: measure idle-window-usb: $(($(wakeups "$pid") - before)) wake-ups in 5 s of the window connected on COM33 (one instrument poll)"
+    echo "LAB: measure idle-window-usb: $(wakeups_per_5s "$pid") of the window connected on COM33 (polling the instrument every 5 s)"
     if [[ $(count_lines "$err" "$known") -gt $identified ]] ||
        ! tail -n 1 "$err" | grep -q -e "?####" -e "Problem"; then
       ok replug-carries-on "the window talks to the instrument on COM33 again by itself"
