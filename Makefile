@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-windows run soak fuzz package format clean
+.PHONY: all deps configure build test test-windows test-drivers run soak fuzz package format clean
 
 all: build
 
@@ -27,6 +27,12 @@ test: build
 WINDOWS_BUILD ?= build-windows
 test-windows:
 	WINDOWS_BUILD=$(WINDOWS_BUILD) JOBS=$(JOBS) scripts/test-windows.sh
+
+# The programs against the kernel's real serial drivers (an 8250 UART, an FTDI USB adapter) in a
+# virtual machine booting this machine's kernel (not part of test). LAB_ACCEL=kvm to try KVM.
+test-drivers: build
+	@scripts/install-deps.sh qemu-system-x86 linux-image-amd64 busybox-static
+	lab/run.sh $(BUILD)
 
 run: build
 	@scripts/run.sh $(BUILD)

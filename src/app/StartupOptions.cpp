@@ -40,7 +40,8 @@ struct Parser {
         parser.setApplicationDescription(QStringLiteral(
             "Keeps the ID lists of a brake-testing accelerometer: reads and writes them over a\n"
             "serial port and keeps a copy of each instrument's lists in files."));
-        parser.addOptions({help, version, screenshot, showLists, connect});
+        parser.addOptions(
+            {help, version, screenshot, showLists, connect, readFirstList, logActivity});
     }
     QCommandLineParser parser;
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
@@ -63,6 +64,14 @@ struct Parser {
                        "--screenshot the picture waits for the instrument and its first list "
                        "(at most 60 s)."),
         QStringLiteral("n")};
+    const QCommandLineOption readFirstList{
+        QStringLiteral("read-first-list"),
+        QStringLiteral("With --connect, press Read from Instrument on the first page once the "
+                       "instrument has answered.")};
+    const QCommandLineOption logActivity{
+        QStringLiteral("log-activity"),
+        QStringLiteral("Print each change of the activity line and of the instrument's serial "
+                       "number to standard error.")};
 };
 
 }  // namespace
@@ -97,6 +106,10 @@ StartupOptions ParseStartupOptions(const QStringList& arguments) {
         else
             options.connectComNumber = com;
     }
+    options.logActivity = p.parser.isSet(p.logActivity);
+    options.readFirstList = p.parser.isSet(p.readFirstList);
+    if (options.readFirstList && !p.parser.isSet(p.connect))
+        options.error = QStringLiteral("--read-first-list needs --connect");
     return options;
 }
 

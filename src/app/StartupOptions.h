@@ -11,11 +11,17 @@
 //   --connect N         pick COM N once it is listed and press Connect; with --screenshot the
 //                       picture waits until the instrument has answered and its first list has
 //                       been read;
+//   --read-first-list   with --connect, press Read from Instrument on the first page once the
+//                       instrument has answered (as --screenshot does), without ending;
+//   --log-activity      print each change of the activity line and the serial-number box to
+//                       standard error while the window runs;
 //   --help, --version   print the options or the version and end.
 struct StartupOptions {
     QString screenshotPath;
     QString showListsSerial;
     int connectComNumber = 0;  // 0: no automatic connection
+    bool readFirstList = false;
+    bool logActivity = false;
     bool help = false;
     bool version = false;
     QString error;  // not empty when the command line could not be read

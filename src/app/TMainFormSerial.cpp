@@ -4,6 +4,7 @@
 #include "app/MessageBox.h"
 #include "app/TMainForm.h"
 #include "base/ErrorInfo.h"
+#include "serial/dispatch/SioMessages.h"
 #include "serial/errors/SioExceptionDisplay.h"
 #include "serial/qt/SioQtGlue.h"
 #include "serial/qt/SioStatusLight.h"
@@ -19,6 +20,11 @@ void TMainForm::CreateSerialComponents() {
     SioComPort1.SetTraceName("SERIAL.TRC");
     SioComPort1.SetLogName("SERIAL.LOG");
     SioComPort1.OnPortOpen = {this, &TMainForm::SioComPort1PortOpen};
+    // A device that vanishes (an unplugged adapter) is said at once, as a failed send says it,
+    // instead of at the next poll.
+    SioComPort1.OnTriggerLineError = [this](TSioPort, std::uint16_t error, bool) {
+        if (error == sio::LineErrorDeviceLost) Conversation.LineLost();
+    };
 
     SioSLController1.Lights().SetTXDLight(LightTX);
     SioSLController1.Lights().SetRXDLight(LightRX);
@@ -26,6 +32,8 @@ void TMainForm::CreateSerialComponents() {
 
 void TMainForm::SioComPort1PortOpen(TSioPort) {
     SioSLController1.SetMonitoring(true);
+    SioComPort1.ArmStatusTrigger(SioComPort1.NewStatusTrigger(sio::StatusLine),
+                                 sio::LineOptionDeviceLost, true);
 }
 
 void TMainForm::CloseSerialPort() {

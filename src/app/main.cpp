@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Product.h"
+#include "app/ActivityLog.h"
 #include "app/AppIcon.h"
 #include "app/ConnectOnStart.h"
 #include "app/StartupOptions.h"
@@ -52,9 +53,14 @@ int main(int argc, char** argv) {
     if (!options.showListsSerial.isEmpty()) MainForm.SerialEB->setText(options.showListsSerial);
     MainForm.show();
     const bool screenshot = !options.screenshotPath.isEmpty();
+    if (options.logActivity)
+        new ActivityLog(MainForm, [](const QString& line) {
+            std::fprintf(stderr, "rostermate: %s\n", qPrintable(line));
+        });
     if (options.connectComNumber != 0) {
         // A picture is of a connected window with the instrument's own first list.
-        const ConnectOnStart::Settings settings{options.connectComNumber, screenshot};
+        const ConnectOnStart::Settings settings{options.connectComNumber,
+                                                screenshot || options.readFirstList};
         new ConnectOnStart(MainForm, settings, [&](const QString& failure) {
             if (!failure.isEmpty())
                 std::fprintf(stderr, "rostermate: --connect %d: %s%s\n", options.connectComNumber,

@@ -127,13 +127,9 @@ void TConversation::HangUp() {
 }
 
 void TConversation::LineLost() {
-    // A hang-up cannot reach a dongle that is gone: it counts as done, and the owner may close.
-    if (HangingUp()) {
-        Step = kCloseStep;
-        RunDongleStep();
-        ++Step;
-        return;
-    }
+    // In the dongle's steps a failed send is the dongle's to report, once, and the step waits to
+    // be tried again: its next send finds the line gone by itself.
+    if (Step >= kFirstDongleStep) return;
     SendFailed();
 }
 

@@ -94,8 +94,8 @@ class TConversation {
     void SearchDongle();
     void ChooseDevice(const std::string& address);
     void HangUp();
-    // The owner found the line gone (a vanished device): as if a send had failed; during a
-    // dongle hang-up the hang-up ends at once.
+    // The owner found the line gone (a vanished device): as if a send had failed; in the dongle's
+    // steps, left to the next send.
     void LineLost();
 
     // What the owner feeds in.

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include "MainFormFixture.h"
+#include "app/ActivityLog.h"
 #include "app/ConnectOnStart.h"
 #include "app/TRadioGroup.h"
 #include "instrument/RegisterMap.h"
@@ -70,6 +71,33 @@ TEST_F(ConnectOnStartTest, WithoutAReadItOnlyConnectsAndReportsOnce) {
     EXPECT_EQ(form->PlantSG->Cell(0), before);
     EXPECT_TRUE(ConnectOnStart::TransferDone(*form));
     EXPECT_EQ(outcomes.size(), 1);
+}
+
+// `--log-activity`: each change of what the window shows about its line, once, as it happens;
+// an instrument that vanishes and comes back shows as the window's own texts.
+TEST_F(ConnectOnStartTest, TheActivityLogFollowsTheLineAwayAndBack) {
+    QStringList lines;
+    new ActivityLog(*form, [&](const QString& line) { lines.append(line); });
+    published.Start();
+    Automate(false);
+    ASSERT_TRUE(Finished());
+    ASSERT_TRUE(QtWaitUntil([&] { return lines.contains("instrument: A1234"); }));
+    EXPECT_TRUE(lines.contains("activity: Communicating with instrument"));
+    EXPECT_EQ(lines.count("activity: Communicating with instrument"), 1);
+
+    published.Stop();
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return lines.contains("activity: Problem transmitting on COM9"); },
+                    kPatience));
+    // Back on the line the window carries on with the instrument it knows: it polls the clock
+    // again and the instrument answers (an unanswered poll would ask for the serial number).
+    SimulatedInstrument& again = published.Start();
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return lines.count("activity: Communicating with instrument") == 2; }, kPatience))
+        << lines.join(" / ").toStdString();
+    ASSERT_TRUE(QtWaitUntil([&] { return again.Received().size() >= 2 * 9; }, kPatience));
+    EXPECT_EQ(lines.last(), "activity: Communicating with instrument");
+    EXPECT_FALSE(lines.contains("instrument: ?####"));
 }
 
 TEST_F(ConnectOnStartTest, SaysWhyWhenItGivesUp) {

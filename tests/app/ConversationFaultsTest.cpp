@@ -37,7 +37,8 @@ TEST_F(ConversationFaultsTest, AVanishedInstrumentIsReportedAndFoundAgainWhenItR
                                          form->ActivityLabel->text() ==
                                              "Problem transmitting on COM9"; },
                             std::chrono::seconds(15)));
-    EXPECT_FALSE(form->SioComPort1.Open());
+    // Let go from inside the port's own event, the port finishes closing a moment later.
+    EXPECT_TRUE(QtWaitUntil([&] { return !form->SioComPort1.Open(); }));
     // Nothing spins while it is gone: the processor time over two seconds of waiting (the one
     // wait here that is for a time, since a time is what it measures).
     const double cpuBefore = ProcessCpuSeconds();
@@ -52,5 +53,30 @@ TEST_F(ConversationFaultsTest, AVanishedInstrumentIsReportedAndFoundAgainWhenItR
                                          form->ActivityLabel->isHidden(); },
                             std::chrono::seconds(20)));
     EXPECT_TRUE(form->SioComPort1.Open());
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("|").toStdString();
+}
+
+TEST_F(ConversationFaultsTest, AnIdleWindowHearsOfAVanishedInstrumentWithoutWaitingForItsPoll) {
+    StartInstrument();
+    Connect();
+    // Right after an idle poll the next one is seconds away; the loss must not wait for it.
+    const std::size_t sent = Payloads().size();
+    ASSERT_TRUE(QtWaitUntil([&] { return Payloads().size() > sent && Idle(); },
+                            std::chrono::seconds(15)));
+    int polls = 0;
+    QObject::connect(form->Timer1, &QTimer::timeout, [&] { ++polls; });
+    published.Stop();
+    ASSERT_TRUE(QtWaitUntil([&] { return !form->ActivityLabel->isHidden() &&
+                                         form->ActivityLabel->text() ==
+                                             "Problem transmitting on COM9"; },
+                            std::chrono::seconds(15)));
+    EXPECT_EQ(polls, 0);
+    // Let go from inside the port's own event, the port finishes closing a moment later.
+    EXPECT_TRUE(QtWaitUntil([&] { return !form->SioComPort1.Open(); }));
+
+    StartInstrument();
+    EXPECT_TRUE(QtWaitUntil([&] { return Idle() && form->SerialEB->text() == "A1234" &&
+                                         form->ActivityLabel->isHidden(); },
+                            std::chrono::seconds(20)));
     EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("|").toStdString();
 }

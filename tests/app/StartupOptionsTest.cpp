@@ -54,6 +54,12 @@ TEST(StartupOptionsTest, ReadsEveryOptionAndRefusesWhatItCannotUse) {
     EXPECT_EQ(Parse({"--connect"}).error, "Missing value after '--connect'.");
     EXPECT_EQ(Parse({"--connect", "9", "--fast"}).error, "Unknown option 'fast'.");
     EXPECT_EQ(Parse({"shot.png"}).error, "Unexpected argument 'shot.png'.");
+    const StartupOptions watched = Parse({"--connect", "9", "--read-first-list", "--log-activity"});
+    EXPECT_EQ(watched.error, "");
+    EXPECT_TRUE(watched.readFirstList);
+    EXPECT_TRUE(watched.logActivity);
+    EXPECT_FALSE(all.readFirstList || all.logActivity);
+    EXPECT_EQ(Parse({"--read-first-list"}).error, "--read-first-list needs --connect");
 }
 
 TEST(StartupOptionsTest, HelpAndVersionAreAnsweredAndTheToolkitsOwnOptionsLeftToIt) {

@@ -447,10 +447,11 @@ TEST_F(EngineDongleTest, ADongleThatCannotBeReachedIsReportedOnceAndTheHangUpSti
     viaDongle.HangUp();
     ASSERT_TRUE(line.RunUntil([&] { return hungUp; }, 10s));
     EXPECT_EQ(said.size(), 2u);  // once for the search, once for the hang-up
-    // The owner finding the device gone in the middle of a hang-up ends it there and then.
+    // The owner finding the device gone in the middle of a hang-up leaves it to the hang-up's own
+    // sends, which count as done: it still ends, with no second message.
     hungUp = false;
     viaDongle.HangUp();
     viaDongle.LineLost();
-    EXPECT_TRUE(hungUp);
-    EXPECT_FALSE(viaDongle.HangingUp());
+    ASSERT_TRUE(line.RunUntil([&] { return hungUp; }, 10s));
+    EXPECT_EQ(said.size(), 3u);
 }

@@ -55,6 +55,8 @@ class TFakeSerialDevice final : public TSioBaseDispatcher {
     void RaiseEvent(std::uint32_t mask);
     void SetLineErrors(std::uint32_t flags) { lineErrors_ = flags; }
     void SetModemLines(std::uint8_t lines) { modemLines_ = lines; }
+    // The device goes away, as a device layer notes it from any of its threads.
+    void LoseDevice(int systemError) { NoteDeviceLost(systemError); }
     // Makes the device-event wait fail, as a device that can no longer be waited on does.
     void FailDeviceWait() { WakeDeviceWait(); }
     std::size_t DriverInputCount();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -353,6 +354,39 @@ TEST_F(ThreadedPort, StatusTriggersFireWithoutADeviceEvent) {
     port->holdOutput = false;
     ASSERT_TRUE(Pump([&] { return firedCount(drained) == 1; }));
     EXPECT_EQ(port->OutputPending(), 0u);
+}
+
+// A line-error trigger that only watches for a vanished device costs nothing while the device is
+// there: the dispatcher thread sleeps on, and the loss itself wakes it.
+TEST_F(ThreadedPort, ALossTriggerLetsTheDispatcherSleepAndFiresWhenTheDeviceGoes) {
+    Open(&clock);
+    std::vector<std::int32_t> fired;
+    onMessage = [&](const TSioMessage& m) {
+        if (m.Msg == TriggerMsgStatus) fired.push_back(static_cast<std::int32_t>(m.WParam));
+        if (m.Msg == TriggerMsgAvail) port->ReadChar();
+    };
+    const std::int32_t lost = port->NewStatusTrigger(StatusLine);
+    ASSERT_EQ(port->ArmStatusTrigger(lost, LineOptionDeviceLost, true), 0);
+    // A pass after the arming, and the sleep that follows it (the hand-moved clock stands still,
+    // so whatever else the pass leads to has happened within the settling time).
+    const std::uint32_t waits = clock.Waits();
+    port->Arrive(".");
+    ASSERT_TRUE(Pump([&] { return clock.Waits() > waits; }));
+    const auto idle = [&](std::chrono::milliseconds span) {
+        WaitUntil([] { return false; }, span, [&] { loop.WaitAndPumpOne(5ms); });
+    };
+    idle(200ms);
+    const std::uint32_t asleep = clock.Waits();
+    clock.Advance(1000);  // 20 looks' worth: none of them may come
+    idle(300ms);
+    EXPECT_EQ(clock.Waits(), asleep);
+    EXPECT_TRUE(fired.empty());
+
+    port->LoseDevice(EIO);
+    ASSERT_TRUE(Pump([&] { return !fired.empty(); }));
+    EXPECT_EQ(fired, std::vector<std::int32_t>{lost});
+    EXPECT_EQ(port->TakeLineError(), LineErrorDeviceLost);
+    EXPECT_EQ(port->TakeLineError(), 0);
 }
 
 TEST_F(ThreadedPort, MoreThanTheRingHoldsArrivesWholeFromOneDeviceEvent) {

@@ -39,6 +39,7 @@ std::int32_t TSioBaseDispatcher::OpenPort(const std::string& device, std::uint32
                                           std::uint16_t outSize, std::uint32_t lineOptions) {
     ringSeen_ = false;
     deviceLost_ = 0;
+    deviceLostRaised_ = false;
     deviceWaitEnded_ = false;
     dispatchInProgress_ = false;
     handlersRemoved_ = false;
@@ -130,7 +131,8 @@ void TSioBaseDispatcher::ClosePort() {
 
 void TSioBaseDispatcher::NoteDeviceLost(int systemError) {
     int none = 0;
-    deviceLost_.compare_exchange_strong(none, systemError);
+    // The dispatcher thread raises it as a line error on its next pass.
+    if (deviceLost_.compare_exchange_strong(none, systemError)) WakeDispatcher();
 }
 
 void TSioBaseDispatcher::ReleasePort() {
@@ -198,7 +200,8 @@ std::int32_t TSioBaseDispatcher::TakeLineError() {
     static constexpr struct {
         std::uint32_t flag;
         std::int32_t code;
-    } order[] = {{sio::LineRxOverrun, 1},
+    } order[] = {{sio::LineDeviceLost, sio::LineErrorDeviceLost},
+                 {sio::LineRxOverrun, 1},
                  {sio::LineOverrun, 2},
                  {sio::LineParity, 3},
                  {sio::LineFraming, 4},
@@ -206,7 +209,7 @@ std::int32_t TSioBaseDispatcher::TakeLineError() {
     std::lock_guard guard(stateLock_);
     for (const auto& entry : order) {
         if (lineErrors_ & entry.flag) {
-            lineErrors_ &= ~0x0Fu;  // a break stays until TakeBreak
+            lineErrors_ &= ~(0x0Fu | sio::LineDeviceLost);  // a break stays until TakeBreak
             return entry.code;
         }
     }

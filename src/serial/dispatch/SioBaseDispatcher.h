@@ -401,6 +401,7 @@ class TSioBaseDispatcher {
     std::string deviceName_;
     std::atomic<std::intptr_t> deviceHandle_{-1};
     std::atomic<int> deviceLost_{0};
+    bool deviceLostRaised_ = false;  // LineDeviceLost set for this open (state lock)
 
     mutable std::recursive_mutex stateLock_;
     std::recursive_mutex outLock_;

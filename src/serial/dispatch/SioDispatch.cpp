@@ -220,6 +220,10 @@ bool TSioBaseDispatcher::StatusTriggerFires(TSioStatusTrigger& trigger, std::uin
         case sio::StatusModem:
             return (((trigger.Value & 0xFF) ^ modemStatus_) & (trigger.Value >> 8)) != 0;
         case sio::StatusLine:
+            if (deviceLost_ != 0 && !deviceLostRaised_) {
+                deviceLostRaised_ = true;
+                lineErrors_ |= sio::LineDeviceLost;
+            }
             if ((trigger.Value & lineErrors_) == 0) return false;
             trigger.Value = static_cast<std::uint16_t>(lineErrors_);
             return true;

@@ -162,10 +162,13 @@ std::uint32_t TSioBaseDispatcher::NextWakeMs() {
     if (deviceWaitEnded_ || inputHeldBack_)
         wait = static_cast<std::uint32_t>(DispatcherWake.count());
     // These conditions change without a device event: the modem lines are looked at, the line
-    // errors read and the output ring measured on every pass.
-    for (const auto& t : statusTriggers_)
-        if (t.Armed && t.Kind >= sio::StatusModem && t.Kind <= sio::StatusOutUsed)
+    // errors read and the output ring measured on every pass. (A line-error trigger that only
+    // watches for a vanished device is woken by the loss itself.)
+    for (const auto& t : statusTriggers_) {
+        const bool lossOnly = t.Kind == sio::StatusLine && (t.Value & sio::LineErrorMask) == 0;
+        if (t.Armed && t.Kind >= sio::StatusModem && t.Kind <= sio::StatusOutUsed && !lossOnly)
             wait = static_cast<std::uint32_t>(DispatcherWake.count());
+    }
     const std::uint32_t now = clock_->NowMs();
     for (const auto& t : timers_)
         if (t.Active) wait = std::min(wait, t.Timer.MsUntilExpired(now));

@@ -147,8 +147,9 @@ std::int32_t TSioBaseDispatcher::ArmStatusTrigger(std::int32_t handle, std::uint
                 break;
             }
             case sio::StatusLine:
-                // Option bits 1, 2, 4, 8 name overrun, parity, framing and break.
-                s->Value = static_cast<std::uint16_t>((value & 0x0F) << 1);
+                // Option bits 1, 2, 4, 8 name overrun, parity, framing and break, 0x10 a
+                // vanished device.
+                s->Value = static_cast<std::uint16_t>((value & 0x1F) << 1);
                 break;
             case sio::StatusOutFree:
             case sio::StatusOutUsed:

@@ -39,6 +39,13 @@ constexpr std::uint32_t LineParity = 0x04;
 constexpr std::uint32_t LineFraming = 0x08;
 constexpr std::uint32_t LineBreak = 0x10;
 constexpr std::uint32_t LineErrorMask = 0x1F;
+// Not from the device: the device went away under the open port (unplugged, hung up). Raised
+// once per open, at once, so that the owner hears of it through its line-error trigger without
+// waiting for its next send; TakeLineError reports it first, as code 10.
+constexpr std::uint32_t LineDeviceLost = 0x20;
+constexpr std::int32_t LineErrorDeviceLost = 10;
+// The option bit of ArmStatusTrigger that watches for it on a line-error trigger.
+constexpr std::uint16_t LineOptionDeviceLost = 0x10;
 
 // Device event bits reported by the device-event wait.
 constexpr std::uint32_t EvRxChar = 0x0001;

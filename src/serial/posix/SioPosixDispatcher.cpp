@@ -146,10 +146,19 @@ std::int32_t TSioPosixDispatcher::DeviceEscape(std::int32_t function) {
         default:
             break;
     }
+    // Lines of our own that come back (a loopback) change without the driver telling anyone.
+    if (watchModemLines_ && function >= sio::EscSetRts && function <= sio::EscClrDtr) {
+        modemLookDue_ = true;
+        comWake_.Wake();
+    }
     return 0;
 }
 
 std::uint8_t TSioPosixDispatcher::DeviceModemLines() {
+    // While the driver reports every change, the lines are as the last look found them; asking
+    // the device again would cost a USB control transfer on an adapter each time, and one that
+    // is unplugged meanwhile holds the asking thread for seconds.
+    if (modemWaitsWork_) return lastModemLines_;
     std::shared_lock use(deviceUse_);
     return device_.IsOpen() ? device_.ModemLines() : 0;
 }

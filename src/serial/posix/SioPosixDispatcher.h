@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "serial/dispatch/SioBaseDispatcher.h"
 #include "serial/dispatch/SioDcb.h"
@@ -82,7 +83,16 @@ class TSioPosixDispatcher final : public TSioBaseDispatcher {
     void NoteInputStall(std::uint64_t readsBefore);
     // The modem-line events since the last look (device-event thread only).
     std::uint32_t TakeModemEvents();
+    // The device-event thread is to look at the modem lines (any thread).
+    void RequestModemLook();
     void WakeWorkers();
+
+    // Modem-line watch: a thread of the device-event thread's own that waits for the driver to
+    // report a change (TIOCMIWAIT) and asks for a look; where the driver cannot wait, the
+    // device-event thread looks every 50 ms instead.
+    void StartModemWatch();
+    void StopModemWatch();
+    void RunModemWatch(int fd);
 
     std::shared_mutex deviceUse_;
     TSioPosixDevice device_;
@@ -93,9 +103,15 @@ class TSioPosixDispatcher final : public TSioBaseDispatcher {
     TSioDcb settings_;
 
     // Modem lines have no event a poll() can wait for: on a device that has them the event wait
-    // looks at them every 50 ms and reports changes as device events.
+    // looks at them when the modem-line watch or a change of our own lines asks it to, or every
+    // 50 ms where the driver cannot wait for changes, and reports changes as device events.
     bool watchModemLines_ = false;
-    std::uint8_t lastModemLines_ = 0;
+    std::atomic<std::uint8_t> lastModemLines_{0};
+    std::thread modemWatch_;
+    std::atomic<bool> modemWatchStop_{false};
+    std::atomic<bool> modemWatchDone_{false};
+    std::atomic<bool> modemWaitsWork_{false};  // the driver waits for modem-line changes
+    std::atomic<bool> modemLookDue_{false};
 
     std::atomic<std::uint64_t> reads_{0};
     std::atomic<bool> inputStalled_{false};

@@ -1,9 +1,19 @@
 // The device-event and output threads of the POSIX dispatcher.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/serial.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "serial/dispatch/SioMessages.h"
 #include "serial/posix/SioPosixDispatcher.h"
@@ -30,6 +40,36 @@ int Poll(pollfd* fds, nfds_t count, int limitMs) {
 bool PollForever(pollfd* fds, nfds_t count) {
     return Poll(fds, count, -1) >= 0;
 }
+
+// A wait for modem-line changes (TIOCMIWAIT) has no time limit, and closing the device does not
+// end it: a signal does. This one gets a handler that does nothing, so the wait returns EINTR;
+// 0 when it cannot be had (the program handles the signal itself), and then the lines are looked
+// at every 50 ms instead.
+int ModemWaitSignal() {
+    static const int number = [] {
+        const int candidate = SIGRTMIN + 3;
+        struct sigaction current {};
+        if (::sigaction(candidate, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return 0;
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;  // no restart: the wait must return
+        return ::sigaction(candidate, &action, nullptr) == 0 ? candidate : 0;
+    }();
+    return number;
+}
+
+#if defined(TIOCMIWAIT) && defined(TIOCGICOUNT)
+// The driver's count of modem-line changes so far; 0 when it keeps none.
+std::uint64_t ModemChangeCount(int fd) {
+    serial_icounter_struct count{};
+    if (::ioctl(fd, TIOCGICOUNT, &count) != 0) return 0;
+    return std::uint64_t(count.cts) + count.dsr + count.rng + count.dcd;
+}
+#endif
+
+constexpr std::chrono::milliseconds kSignalRepeat{2};
 
 }  // namespace
 
@@ -74,7 +114,8 @@ bool TSioPosixDispatcher::DeviceWaitEvent(std::uint32_t& eventMask) {
         if (Killed() || !device_.IsOpen()) return false;
         const short watch = inputStalled_ ? 0 : POLLIN;
         pollfd fds[2] = {{device_.Fd(), watch, 0}, {comWake_.PollFd(), POLLIN, 0}};
-        const int ready = Poll(fds, 2, watchModemLines_ ? kModemLookMs : -1);
+        const bool look = watchModemLines_ && !modemWaitsWork_;
+        const int ready = Poll(fds, 2, look ? kModemLookMs : -1);
         if (ready < 0) return false;
         if (ready == 0) {
             if (const std::uint32_t events = TakeModemEvents()) {
@@ -85,6 +126,12 @@ bool TSioPosixDispatcher::DeviceWaitEvent(std::uint32_t& eventMask) {
         }
         if (fds[1].revents != 0) {
             comWake_.Drain();
+            if (modemLookDue_.exchange(false)) {
+                if (const std::uint32_t events = TakeModemEvents()) {
+                    eventMask = events;
+                    return true;
+                }
+            }
             continue;
         }
         // A hang-up (a closed pseudo-terminal master, an unplugged adapter) or a device error
@@ -107,6 +154,77 @@ std::uint32_t TSioPosixDispatcher::TakeModemEvents() {
     return events;
 }
 
+void TSioPosixDispatcher::RequestModemLook() {
+    if (!watchModemLines_) return;
+    modemLookDue_ = true;
+    std::shared_lock use(deviceUse_);
+    comWake_.Wake();
+}
+
+void TSioPosixDispatcher::StartModemWatch() {
+    modemWaitsWork_ = false;
+#if defined(TIOCMIWAIT) && defined(TIOCGICOUNT)
+    if (!watchModemLines_ || ModemWaitSignal() == 0) return;
+    int fd;
+    {
+        std::shared_lock use(deviceUse_);
+        // A descriptor of its own: its wait holds no lock that closing the device needs.
+        fd = device_.IsOpen() ? ::fcntl(device_.Fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    }
+    if (fd < 0) return;
+    modemWatchStop_ = false;
+    modemWatchDone_ = false;
+    modemWaitsWork_ = true;  // until the driver says otherwise
+    try {
+        modemWatch_ = std::thread([this, fd] { RunModemWatch(fd); });
+    } catch (...) {
+        ::close(fd);
+        modemWaitsWork_ = false;
+    }
+#endif
+}
+
+void TSioPosixDispatcher::StopModemWatch() {
+    if (!modemWatch_.joinable()) return;
+    modemWatchStop_ = true;
+    // A signal that comes just before the wait starts is missed; the next one is not.
+    while (!modemWatchDone_) {
+        ::pthread_kill(modemWatch_.native_handle(), ModemWaitSignal());
+        std::this_thread::sleep_for(kSignalRepeat);
+    }
+    modemWatch_.join();
+    modemWaitsWork_ = false;
+}
+
+void TSioPosixDispatcher::RunModemWatch(int fd) {
+#if defined(TIOCMIWAIT) && defined(TIOCGICOUNT)
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, ModemWaitSignal());
+    ::pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
+    // A change between a look and the next wait would wait for the change after it: the count
+    // of changes, taken just before each wait, shows it.
+    std::uint64_t seen = ModemChangeCount(fd);
+    while (!modemWatchStop_) {
+        if (const std::uint64_t count = ModemChangeCount(fd); count != seen) {
+            seen = count;
+            RequestModemLook();
+        }
+        if (::ioctl(fd, TIOCMIWAIT, TIOCM_CTS | TIOCM_DSR | TIOCM_CD | TIOCM_RNG) == 0) continue;
+        if (errno == EINTR) continue;
+        // The driver cannot wait (the looks take over), or the device went (the event wait
+        // notices that by itself).
+        if (errno == ENOTTY || errno == EINVAL || errno == ENOSYS) {
+            modemWaitsWork_ = false;
+            RequestModemLook();
+        }
+        break;
+    }
+#endif
+    ::close(fd);
+    modemWatchDone_ = true;
+}
+
 void TSioPosixDispatcher::NoteInputStall(std::uint64_t readsBefore) {
     if (reads_ != readsBefore) return;
     {
@@ -119,6 +237,7 @@ void TSioPosixDispatcher::NoteInputStall(std::uint64_t readsBefore) {
 }
 
 void TSioPosixDispatcher::RunComThread() {
+    StartModemWatch();
     Acknowledge().Set();
     while (!Killed()) {
         std::uint32_t mask = 0;
@@ -132,6 +251,7 @@ void TSioPosixDispatcher::RunComThread() {
         if (Killed()) break;
         NoteInputStall(readsBefore);
     }
+    StopModemWatch();
     Acknowledge().Set();
 }
 

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "base/EInOutError.h"
 #include "base/SystemErrorText.h"
+#include "serial/dispatch/SioMessages.h"
 #include "serial/dispatch/SioNotifier.h"
 #include "serial/errors/SioExcept.h"
 #include "serial/port/SioPort.h"
@@ -104,4 +106,35 @@ TEST(PosixComPort, AVanishedInstrumentFailsWritesUntilTheProgramReopensThePort) 
     port.WriteString("again");
     EXPECT_TRUE(port.Open());
     EXPECT_EQ(instrument->Read(5, 5s), "again");
+}
+
+// A device that vanishes while nothing is being sent is reported at once through the port's
+// line-error event, once, to a trigger that watches for it (and to no other).
+TEST(PosixComPort, AVanishedDeviceIsReportedAtOnceAsALineError) {
+    PtyPair instrument;
+    TempDir folder;
+    ScopedEnv ports("ROSTERMATE_PORTS", folder.Path());
+    ScopedEnv sysfs("ROSTERMATE_SYSFS", folder.Path());
+    std::filesystem::create_symlink(instrument.SlavePath(), folder.Path() + "/COM9");
+    const auto pump = [] { TSioNotifier::PumpCallingThread(); };
+
+    TSioComPort port;
+    port.SetComNumber(9);
+    std::vector<std::uint16_t> errors;
+    port.OnTriggerLineError = [&](TSioPort, std::uint16_t error, bool) { errors.push_back(error); };
+    port.SetOpen(true);
+    const std::uint16_t lost = port.NewStatusTrigger(sio::StatusLine);
+    const std::uint16_t ordinary = port.NewStatusTrigger(sio::StatusLine);
+    port.ArmStatusTrigger(lost, sio::LineOptionDeviceLost, true);
+    port.ArmStatusTrigger(ordinary, 0x0F, true);
+
+    instrument.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return !errors.empty(); }, 10s, pump));
+    EXPECT_EQ(errors, std::vector<std::uint16_t>{sio::LineErrorDeviceLost});
+    EXPECT_NE(port.Dispatcher()->DeviceLostError(), 0);
+    EXPECT_EQ(port.TakeLineError(), 0);  // reported once
+    // Armed again, the watching trigger stays quiet: the loss was taken.
+    port.ArmStatusTrigger(lost, sio::LineOptionDeviceLost, true);
+    WaitUntil([] { return false; }, 300ms, pump);
+    EXPECT_EQ(errors.size(), 1u);
 }
