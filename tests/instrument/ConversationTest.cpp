@@ -448,7 +448,7 @@ TEST_F(EngineDongleTest, ADongleThatCannotBeReachedIsReportedOnceAndTheHangUpSti
     ASSERT_TRUE(line.RunUntil([&] { return hungUp; }, 10s));
     EXPECT_EQ(said.size(), 2u);  // once for the search, once for the hang-up
     // The owner finding the device gone in the middle of a hang-up leaves it to the hang-up's own
-    // sends, which count as done: it still ends, with no second message.
+    // sends, which count as done: it still ends, with one message for them.
     hungUp = false;
     viaDongle.HangUp();
     viaDongle.LineLost();
