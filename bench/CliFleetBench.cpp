@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnv.h"
-#include "SimulatedInstrument.h"
-#include "TempDir.h"
 #include "WireFloor.h"
+#include "support/ScopedEnv.h"
+#include "support/SimulatedInstrument.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 

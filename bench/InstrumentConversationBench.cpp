@@ -5,11 +5,14 @@
 //                serial number shown;
 //   plant read:  Read from Instrument on the vehicle page, all 99 entries, until it rests again;
 //   plant write: Write to Instrument, the same 99 entries;
+//   read all:    Read All, every list of the instrument (214 entries) in one job, until it rests;
+//   write all:   Write All, the same entries back;
 //   idle:        connected and idle for --idle-seconds N (default 60): the whole process's CPU
 //                time (user + system) as a share of one core.
 //
 // Each time is printed beside the floor the frames on the wire allow (WireFloor).
 
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -19,14 +22,14 @@
 #include <cstring>
 #include <functional>
 
-#include "ConnectOnStart.h"
-#include "MessageRecorder.h"
 #include "ProcessCpu.h"
-#include "PublishedInstrument.h"
-#include "TMainForm.h"
-#include "TRadioGroup.h"
-#include "TempHome.h"
 #include "WireFloor.h"
+#include "app/ConnectOnStart.h"
+#include "app/TMainForm.h"
+#include "app/TRadioGroup.h"
+#include "support/MessageRecorder.h"
+#include "support/PublishedInstrument.h"
+#include "support/TempHome.h"
 
 namespace {
 
@@ -35,6 +38,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 constexpr int kCom = 9;
 constexpr int kPlantPage = 0;
+const int kAllPages[] = {0, 1, 2, 3, 4, 5, 6};
 constexpr sim::LineTiming kLine{9600, std::chrono::milliseconds(10)};
 constexpr auto kJobLimit = std::chrono::seconds(60);
 constexpr double kTransferTarget = 1.05;
@@ -61,12 +65,8 @@ double TimeJob(TMainForm& form, const std::function<bool()>& start,
     return Ms(Clock::now() - begin).count();
 }
 
-bool TimeTransfer(TMainForm& form, const WireFloor& floor, bool write) {
-    const double floorMs = floor.TransferMs(form, kPlantPage, write);
-    const double ms = TimeJob(
-        form, [&] { return ConnectOnStart::PressTransfer(form, kPlantPage, write); },
-        [&] { return ConnectOnStart::TransferDone(form); });
-    const char* name = write ? "plant write" : "plant read ";
+// Prints a transfer's time beside its floor; false when it did not finish (ms negative).
+bool ReportTransfer(const char* name, double ms, double floorMs) {
     if (ms < 0) {
         std::printf("%s  did not finish within %lld s\n", name,
                     static_cast<long long>(kJobLimit.count()));
@@ -76,6 +76,30 @@ bool TimeTransfer(TMainForm& form, const WireFloor& floor, bool write) {
         "%s  %8.1f ms   floor %8.1f ms (+%.0f ms start tick)   ratio %.3f   target <= %.2f\n", name,
         ms, floorMs, WireFloor::kStartTickMs, ms / floorMs, kTransferTarget);
     return true;
+}
+
+bool TimeTransfer(TMainForm& form, const WireFloor& floor, bool write) {
+    const double floorMs = floor.TransferMs(form, kPlantPage, write);
+    const double ms = TimeJob(
+        form, [&] { return ConnectOnStart::PressTransfer(form, kPlantPage, write); },
+        [&] { return ConnectOnStart::TransferDone(form); });
+    return ReportTransfer(write ? "plant write" : "plant read ", ms, floorMs);
+}
+
+// Read All or Write All against the floor of all its exchanges: the pages go back to back, so
+// the job's only start tick is its first.
+bool TimeJobOfAllLists(TMainForm& form, const WireFloor& floor, bool write) {
+    double floorMs = 0;
+    for (const int page : kAllPages) floorMs += floor.TransferMs(form, page, write);
+    QAction* action = write ? form.WriteAllAction : form.ReadAllAction;
+    const double ms = TimeJob(
+        form,
+        [&] {
+            action->trigger();
+            return form.Conversation.Transferring();
+        },
+        [&] { return !form.Conversation.Transferring(); });
+    return ReportTransfer(write ? "write all  " : "read all   ", ms, floorMs);
 }
 
 void MeasureIdle(int seconds) {
@@ -141,6 +165,7 @@ int main(int argc, char** argv) {
         connectMs, floor.ConnectMs(), connectMs / floor.ConnectMs());
 
     if (!TimeTransfer(form, floor, false) || !TimeTransfer(form, floor, true)) return 1;
+    if (!TimeJobOfAllLists(form, floor, false) || !TimeJobOfAllLists(form, floor, true)) return 1;
     MeasureIdle(idleSeconds);
     for (const QString& message : messages.Messages())
         std::printf("message box: %s\n", qPrintable(message));

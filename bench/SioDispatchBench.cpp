@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FakeSerialDevice.h"
-#include "SioMessageLoop.h"
+#include "serial/dispatch/SioMessageLoop.h"
 
 namespace {
 

@@ -38,12 +38,12 @@
 #include <vector>
 
 #include "ProcessCpu.h"
-#include "PtyPair.h"
-#include "SioExcept.h"
-#include "SioMessageLoop.h"
-#include "SioPort.h"
-#include "SioPortHooks.h"
-#include "SioStatLt.h"
+#include "serial/dispatch/SioMessageLoop.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/port/SioPort.h"
+#include "serial/port/SioPortHooks.h"
+#include "serial/port/SioStatLt.h"
+#include "support/PtyPair.h"
 
 namespace {
 

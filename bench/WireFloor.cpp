@@ -1,8 +1,8 @@
 #include "WireFloor.h"
 
-#include "CommandFrame.h"
-#include "InstrumentEngine.h"
-#include "SequencerTables.h"
+#include "instrument/CommandFrame.h"
+#include "instrument/SequencerTables.h"
+#include "sim/InstrumentEngine.h"
 
 namespace {
 

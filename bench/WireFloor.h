@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "LineServer.h"
+#include "sim/LineServer.h"
 
 class TMainForm;
 

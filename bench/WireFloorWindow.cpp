@@ -1,7 +1,7 @@
 // The window's side of the wire floor: a write sends the entries its grids hold.
-#include "CvInterceptors.h"
-#include "TMainForm.h"
 #include "WireFloor.h"
+#include "app/TMainForm.h"
+#include "lists/grid/CvInterceptors.h"
 
 double WireFloor::TransferMs(const TMainForm& form, int page, bool write) const {
     return TransferMs(page, write,

@@ -11,6 +11,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Rostermate developers <developers@rostermate.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's type faces (Liberation Sans for its text, DejaVu Sans Mono for the lists); the
+# libraries are added to these by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
 # CPack puts the summary first, then this text indented, with the empty line marked.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Rostermate reads, edits and writes the lists kept by a handheld brake-testing
 accelerometer (vehicle and trailer IDs, site conditions, brake types, driver

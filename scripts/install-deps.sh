@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests, `make run` and `make package` need, when any
-# is missing. (The icons are rendered with rsvg-convert; the package's library dependencies come
-# from dpkg-shlibdeps; the tests validate the launcher entry and the metainfo.)
+# is missing. (The window's type faces come from fonts-liberation2 and fonts-dejavu-core; the
+# icons are rendered with rsvg-convert; the package's library dependencies come from
+# dpkg-shlibdeps; the tests validate the launcher entry and the metainfo.)
 set -euo pipefail
 
 packages=(
@@ -9,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps ccache
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation2
   librsvg2-bin dpkg-dev file desktop-file-utils appstream
 )
 # Given package names, installs those instead (make fuzz asks for clang and its runtime).

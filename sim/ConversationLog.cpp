@@ -1,8 +1,8 @@
-#include "ConversationLog.h"
+#include "sim/ConversationLog.h"
 
 #include <cstdio>
 
-#include "SimFraming.h"
+#include "sim/SimFraming.h"
 
 namespace sim {
 

@@ -1,9 +1,9 @@
-#include "DongleEngine.h"
+#include "sim/DongleEngine.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "SimFraming.h"
+#include "sim/SimFraming.h"
 
 namespace sim {
 

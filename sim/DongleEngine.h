@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SimPeer.h"
+#include "sim/SimPeer.h"
 
 namespace sim {
 

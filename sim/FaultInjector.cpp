@@ -1,9 +1,9 @@
-#include "FaultInjector.h"
+#include "sim/FaultInjector.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "SimFraming.h"
+#include "sim/SimFraming.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "Output.h"
+#include "sim/Output.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "InstrumentClock.h"
+#include "sim/InstrumentClock.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,6 +1,6 @@
-#include "InstrumentEngine.h"
+#include "sim/InstrumentEngine.h"
 
-#include "ESimError.h"
+#include "sim/ESimError.h"
 
 namespace sim {
 

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Event.h"
-#include "InstrumentClock.h"
-#include "RegisterMap.h"
-#include "SimFraming.h"
+#include "base/Event.h"
+#include "sim/InstrumentClock.h"
+#include "sim/RegisterMap.h"
+#include "sim/SimFraming.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "InstrumentPeer.h"
+#include "sim/InstrumentPeer.h"
 
 namespace sim {
 

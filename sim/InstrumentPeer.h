@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FaultInjector.h"
-#include "InstrumentEngine.h"
-#include "SimPeer.h"
+#include "sim/FaultInjector.h"
+#include "sim/InstrumentEngine.h"
+#include "sim/SimPeer.h"
 
 namespace sim {
 

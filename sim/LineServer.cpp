@@ -1,4 +1,4 @@
-#include "LineServer.h"
+#include "sim/LineServer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "ESimError.h"
-#include "SimFraming.h"
-#include "SystemErrorText.h"
+#include "base/SystemErrorText.h"
+#include "sim/ESimError.h"
+#include "sim/SimFraming.h"
 
 namespace sim {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "ConversationLog.h"
-#include "PortWatch.h"
-#include "SimPeer.h"
+#include "sim/ConversationLog.h"
+#include "sim/PortWatch.h"
+#include "sim/SimPeer.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "PortLink.h"
+#include "sim/PortLink.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ESimError.h"
-#include "SystemErrorText.h"
+#include "base/SystemErrorText.h"
+#include "sim/ESimError.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "PortWatch.h"
+#include "sim/PortWatch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "PseudoTerminal.h"
+#include "sim/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "ESimError.h"
-#include "SystemErrorText.h"
+#include "base/SystemErrorText.h"
+#include "sim/ESimError.h"
 
 namespace sim {
 

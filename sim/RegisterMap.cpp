@@ -1,8 +1,8 @@
-#include "RegisterMap.h"
+#include "sim/RegisterMap.h"
 
 #include <initializer_list>
 
-#include "SimFraming.h"
+#include "sim/SimFraming.h"
 
 namespace sim {
 

@@ -1,10 +1,10 @@
-#include "SimOptions.h"
+#include "sim/SimOptions.h"
 
 #include <algorithm>
 #include <charconv>
 #include <utility>
 
-#include "ESimError.h"
+#include "sim/ESimError.h"
 
 namespace sim {
 

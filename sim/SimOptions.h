@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "DongleEngine.h"
-#include "FaultInjector.h"
-#include "InstrumentEngine.h"
-#include "LineServer.h"
+#include "sim/DongleEngine.h"
+#include "sim/FaultInjector.h"
+#include "sim/InstrumentEngine.h"
+#include "sim/LineServer.h"
 
 namespace sim {
 

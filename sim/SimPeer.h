@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Output.h"
+#include "sim/Output.h"
 
 namespace sim {
 

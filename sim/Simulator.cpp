@@ -1,10 +1,10 @@
-#include "Simulator.h"
+#include "sim/Simulator.h"
 
 #include <signal.h>
 
 #include <atomic>
 
-#include "ESimError.h"
+#include "sim/ESimError.h"
 
 namespace sim {
 

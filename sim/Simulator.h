@@ -4,16 +4,16 @@
 #include <optional>
 #include <ostream>
 
-#include "ConversationLog.h"
-#include "DongleEngine.h"
-#include "FaultInjector.h"
-#include "InstrumentEngine.h"
-#include "InstrumentPeer.h"
-#include "LineServer.h"
-#include "PortLink.h"
-#include "PseudoTerminal.h"
-#include "SimOptions.h"
-#include "StateFile.h"
+#include "sim/ConversationLog.h"
+#include "sim/DongleEngine.h"
+#include "sim/FaultInjector.h"
+#include "sim/InstrumentEngine.h"
+#include "sim/InstrumentPeer.h"
+#include "sim/LineServer.h"
+#include "sim/PortLink.h"
+#include "sim/PseudoTerminal.h"
+#include "sim/SimOptions.h"
+#include "sim/StateFile.h"
 
 namespace sim {
 

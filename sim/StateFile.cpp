@@ -1,13 +1,13 @@
-#include "StateFile.h"
+#include "sim/StateFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "ESimError.h"
-#include "SimFraming.h"
-#include "SystemErrorText.h"
+#include "base/SystemErrorText.h"
+#include "sim/ESimError.h"
+#include "sim/SimFraming.h"
 
 namespace sim {
 

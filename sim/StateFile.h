@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "RegisterMap.h"
+#include "sim/RegisterMap.h"
 
 namespace sim {
 

@@ -1,10 +1,10 @@
 // rostermate-sim: the instrument simulator on a pseudo-terminal published as a COM port.
 #include <iostream>
 
-#include "ESimError.h"
 #include "Product.h"
-#include "SimOptions.h"
-#include "Simulator.h"
+#include "sim/ESimError.h"
+#include "sim/SimOptions.h"
+#include "sim/Simulator.h"
 
 int main(int argc, char** argv) {
     try {

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "SioComPortTable.h"
-#include "SioMessageLoop.h"
-#include "SioMessages.h"
-#include "SioPort.h"
-#include "SioPosixDispatcher.h"
+#include "serial/dispatch/SioComPortTable.h"
+#include "serial/dispatch/SioMessageLoop.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/port/SioPort.h"
+#include "serial/posix/SioPosixDispatcher.h"
 
 namespace {
 

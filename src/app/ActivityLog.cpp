@@ -1,9 +1,9 @@
-#include "ActivityLog.h"
+#include "app/ActivityLog.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
-#include "TMainForm.h"
+#include "app/TMainForm.h"
 
 namespace {
 

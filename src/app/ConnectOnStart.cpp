@@ -1,4 +1,4 @@
-#include "ConnectOnStart.h"
+#include "app/ConnectOnStart.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "SequencerTables.h"
-#include "TMainForm.h"
-#include "TRadioGroup.h"
+#include "app/TMainForm.h"
+#include "app/TRadioGroup.h"
+#include "instrument/SequencerTables.h"
 
 namespace {
 

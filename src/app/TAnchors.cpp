@@ -1,4 +1,4 @@
-#include "TAnchors.h"
+#include "app/TAnchors.h"
 
 #include <QEvent>
 #include <QWidget>

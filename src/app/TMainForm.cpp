@@ -1,4 +1,4 @@
-#include "TMainForm.h"
+#include "app/TMainForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,10 +11,11 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 
-#include "CvInterceptors.h"
-#include "CvMiscUtils.h"
-#include "TRadioGroup.h"
+#include "app/TRadioGroup.h"
+#include "lists/CvMiscUtils.h"
+#include "lists/grid/CvInterceptors.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ TMainForm::TMainForm(const lists::StorageEnvironment& storageEnvironment, QWidge
     CreateControls();
     CreateSerialComponents();
     ConnectHandlers();
+    CreateJobControls();
+    CreateExchangeActions();
+    SetUpPortWatch();
     qApp->installEventFilter(this);
     FormCreate();
 }
@@ -81,10 +85,13 @@ void TMainForm::FormCreate() {
     SetUpStorage();
 }
 
-void TMainForm::SerialEBChange() {
+bool TMainForm::InstrumentIdentified() const {
     const QString serial = SerialEB->text();
-    const bool noInstrument = serial.isEmpty() || serial == kAskingForSerial;
-    CoverPanel->setVisible(noInstrument);
+    return !serial.isEmpty() && serial != kAskingForSerial;
+}
+
+void TMainForm::SerialEBChange() {
+    CoverPanel->setVisible(!InstrumentIdentified());
     TabbedNotebook1->setVisible(CoverPanel->isHidden());
     KeyPanel->setVisible(!TabbedNotebook1->isHidden());
     SearchButton->setEnabled(!CoverPanel->isHidden());
@@ -179,13 +186,20 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TMainForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (centred_) return;
-    centred_ = true;
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+void TMainForm::setVisible(bool visible) {
+    // Placed before the window system has the window: a place given then is that of the frame
+    // with its title bar, which the window manager adds (a place given later would be that of
+    // the window inside the frame, and the title bar could end up above the screen).
+    if (visible && !centred_) {
+        centred_ = true;
+        if (const QScreen* screen = this->screen()) {
+            // Centred; on a screen smaller than the window (a scaled desktop) its top left corner
+            // stays on the screen all the same.
+            const QRect available = screen->availableGeometry();
+            QRect frame = frameGeometry();
+            frame.moveCenter(available.center());
+            move(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
+        }
     }
+    QWidget::setVisible(visible);
 }

@@ -9,19 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "CorruptBits.h"
-#include "Conversation.h"
-#include "DongleLine.h"
-#include "FrameAssembler.h"
-#include "ListModel.h"
-#include "PortTrouble.h"
-#include "SioPort.h"
-#include "SioStatLt.h"
-#include "SioStatusLight.h"
-#include "StorageDir.h"
+#include "app/TNoAnswerWatch.h"
+#include "app/TRememberedPort.h"
+#include "instrument/Conversation.h"
+#include "instrument/DongleLine.h"
+#include "instrument/FrameAssembler.h"
+#include "instrument/TransferSummary.h"
+#include "lists/CorruptBits.h"
+#include "lists/ListModel.h"
+#include "lists/StorageDir.h"
+#include "ports/PortTrouble.h"
+#include "serial/port/SioPort.h"
+#include "serial/port/SioStatLt.h"
+#include "serial/qt/SioStatusLight.h"
 
+class QAction;
 class QFrame;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -158,6 +163,7 @@ class TMainForm : public QWidget {
         std::string SerialText() const override;
         void SetSerialText(const std::string& text) override;
         ListCells* List(int list) override;
+        bool LineGone() const override;
 
       private:
         TMainForm& form_;
@@ -230,6 +236,33 @@ class TMainForm : public QWidget {
     int SelectedComNumber() const;
     void CommsRGClick();
 
+    // --- Whole-instrument jobs and what a transfer moved ------------------------------------
+    // Read All and Write All move every list of the connected instrument in one job; they are
+    // in the context menus of the Read and Write buttons and of the grids, and have shortcuts.
+    QAction* ReadAllAction = nullptr;
+    QAction* WriteAllAction = nullptr;
+    QProgressBar* TransferProgress = nullptr;  // entries moved of the running job's entries
+    QLabel* TransferLabel = nullptr;  // how the last transfer ended; stays until the next one
+    void ReadAllActionExecute();
+    void WriteAllActionExecute();
+    // Starts one job of these pages; what a press on Read or Write starts too.
+    bool StartJob(const std::vector<int>& pages, bool write);
+
+    // --- Lists in and out: another instrument's files, spreadsheets --------------------------
+    // In the context menus of the file buttons and of the grids.
+    QAction* LoadFromInstrumentAction = nullptr;     // the current page's list
+    QAction* LoadAllFromInstrumentAction = nullptr;  // the six lists with files
+    QAction* ExportListCsvAction = nullptr;
+    QAction* ExportAllCsvAction = nullptr;
+    QAction* ImportCsvAction = nullptr;
+    void LoadFromInstrument(bool all);
+    void ExportCsv(bool all);
+    void ImportCsv();
+
+    // The way out of a port where no instrument answers, and the port kept between runs.
+    TNoAnswerWatch NoAnswerWatch;
+    TRememberedPort RememberedPort;
+
     // --- Lists and storage ------------------------------------------------------------------
     TStringGrid* Grid(int list) const;
     void StoreEntry(ListCells& Cells, int List, int Entry, const std::string& Text);
@@ -237,17 +270,21 @@ class TMainForm : public QWidget {
     std::string InstrumentFolder() const;
     bool SaveList(int list);  // false when the file could not be written (already reported)
     void LoadList(int list);
+    // Loads list `list` from its file in `folder`; false (nothing changed) when there is none.
+    bool LoadListFrom(int list, const std::string& folder);
     static std::string ReverseText(const std::string& text);
 
     // The window's active control: the focused widget, or the list grid whose in-place editor
     // has the focus.
     QWidget* ActiveControl() const;
 
+    // Shown the first time, the window is centred on its screen.
+    void setVisible(bool visible) override;
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
     void CreateControls();
@@ -257,6 +294,13 @@ class TMainForm : public QWidget {
     void CreateBluetoothPanel();
     void CreateControlPanel();
     void CreateStatusLine();
+    bool InstrumentIdentified() const;
+    void SetUpPortWatch();
+    void WatchConnectedPort();
+    void NoteInstrumentAnswer();
+    void GiveUpPort();
+    void ShowGivenUpPort();
+    void LeaveGivenUpPort();
     void ConnectHandlers();
     void CreateSerialComponents();
     void CloseSerialPort();
@@ -277,9 +321,24 @@ class TMainForm : public QWidget {
     int ListOfGrid(const TStringGrid* grid) const;
     std::string SerialText() const;
 
+    void CreateExchangeActions();
+    void UpdateExchangeActions();
+    void ShowFileStatus(const QString& text);
+    // Whole-instrument jobs.
+    void CreateJobControls();
+    void JobStarted(int page, bool write);
+    void JobEnded(instrument::TransferEnd end);
+    void LayOutEndLine();
+    void UpdateJobActions();
+    instrument::TransferOutcome lastOutcome_;
+    bool jobRunning_ = false;
+    bool startingJob_ = false;    // inside StartJob
+    bool keepEndLine_ = false;    // the end line tells of the transfer this start replaced
+
     lists::StorageEnvironment storageEnvironment_;
     TAnchors* anchors_ = nullptr;
     bool centred_ = false;
+    int preselectPort_ = 0;  // chosen at the first refresh that lists it, unless the user chose
     TPortTrouble portTrouble_;        // says why the chosen port cannot be opened
     std::map<int, std::string> listedDevices_;  // the device of each COM number last listed
 };

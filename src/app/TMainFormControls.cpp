@@ -4,16 +4,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
-#include "CvInterceptors.h"
-#include "TAnchors.h"
-#include "TMainForm.h"
-#include "TRadioGroup.h"
-#include "SioStatusLight.h"
-#include "TTabbedNotebook.h"
+#include "app/TAnchors.h"
+#include "app/TFocusCover.h"
+#include "app/TMainForm.h"
+#include "app/TRadioGroup.h"
+#include "app/TTabbedNotebook.h"
+#include "app/WindowFonts.h"
+#include "lists/grid/CvInterceptors.h"
+#include "serial/qt/SioStatusLight.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ template <typename Control>
 Control* Named(Control* control, const char* name) {
     control->setObjectName(QString::fromLatin1(name));
     return control;
-}
-
-QFont FontOf(const char* family, int pixelHeight, QFont::StyleHint hint = QFont::SansSerif) {
-    QFont font(QString::fromLatin1(family));
-    font.setStyleHint(hint);
-    font.setPixelSize(pixelHeight);
-    return font;
 }
 
 void SetColour(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
@@ -130,7 +124,7 @@ const GridPlace kGrids[] = {
 void TMainForm::CreateControls() {
     setWindowTitle(QStringLiteral("Corvane Rostermate 1.0.12"));
     setFixedSize(466, 563);
-    setFont(FontOf("Tahoma", 11));
+    setFont(WindowFont(TWindowFace::Text, 11));
     setAutoFillBackground(true);
     SetColour(this, QPalette::Window, kWindowColour);
     SetColour(this, QPalette::WindowText, Qt::black);
@@ -156,7 +150,7 @@ void TMainForm::CreateCalibPanel() {
     CalibPanel = Panel(this, "CalibPanel", QRect(0, 0, 468, 60), Qt::white);
     anchors_->Anchor(CalibPanel, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     TypeLabel = Label(CalibPanel, "TypeLabel", "", 8, 8, "instrument type");
-    QFont bold = FontOf("Tahoma", 13);
+    QFont bold = WindowFont(TWindowFace::Text, 13);
     bold.setBold(true);
     TypeLabel->setFont(bold);
     TypeLabel->resize(180, 20);
@@ -177,12 +171,7 @@ void TMainForm::CreateCalibPanel() {
     CalibLabel = Label(CalibPanel, "CalibLabel", "", 8, 32, "calibration due date");
     CalibLabel->resize(240, 16);
     TimeLabel = Label(CalibPanel, "TimeLabel", "", 261, 32, "instrument time");
-    // Its text ends at the window's right edge: where the system's font is wider than the one
-    // the window was drawn for, the instrument time grows to the left instead of being cut off.
-    constexpr int kTimeLabelRight = 462;
-    constexpr int kTimeLabelLeft = 226;
-    TimeLabel->setGeometry(kTimeLabelLeft, 32, kTimeLabelRight - kTimeLabelLeft, 16);
-    TimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    TimeLabel->resize(CalibPanel->width() - 2 - TimeLabel->x(), 16);
 
     TopBorderShape = HorizontalLine(this, "TopBorderShape", 77, 468);
     anchors_->Anchor(TopBorderShape, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
@@ -200,7 +189,7 @@ void TMainForm::CreateNotebook() {
         TabbedNotebook1->addTab(page, QString::fromLatin1(caption));
         pages.append(page);
     }
-    const QFont gridFont = FontOf("Consolas", 13, QFont::TypeWriter);
+    const QFont gridFont = WindowFont(TWindowFace::Monospace, 13);
     for (const GridPlace& place : kGrids) {
         QWidget* page = pages[place.page];
         const std::string list = place.list;
@@ -229,12 +218,7 @@ void TMainForm::CreateKeyPanel() {
     HighlightLabel = Label(KeyPanel, "HighlightLabel", " highlighted ", 135, 5);
     HighlightLabel->setAutoFillBackground(true);
     SetColour(HighlightLabel, QPalette::Window, kHighlightColour);
-    // The legend reads on one line; keep the highlight just after its first half.
-    HighlightLabel->move(CorruptLabel->x() + CorruptLabel->width() + 1, 5);
     ReplaceLabel = Label(KeyPanel, "ReplaceLabel", "and bad characters replaced by spaces", 4, 21);
-    const int right =
-        std::max(HighlightLabel->geometry().right(), ReplaceLabel->geometry().right());
-    KeyPanel->resize(std::max(198, right + 4), 40);
     anchors_->Anchor(KeyPanel, Qt::LeftEdge | Qt::BottomEdge);
     KeyPanel->hide();
 }
@@ -261,11 +245,8 @@ void TMainForm::CreateBluetoothPanel() {
 }
 
 void TMainForm::CreateControlPanel() {
-    // The notebook's tabs run in one row here, under the panel's right part: the panel starts
-    // below them so that every tab stays in reach.
-    const int tabsBottom = TabbedNotebook1->y() + TabbedNotebook1->tabBar()->sizeHint().height();
-    const int top = std::max(78, tabsBottom + 1);
-    ControlPanel = Panel(this, "ControlPanel", QRect(309, top, 185, 535 - top), kWindowColour);
+    // Below the notebook's row of tabs, over the right-hand part of its pages.
+    ControlPanel = Panel(this, "ControlPanel", QRect(309, 78, 185, 457), kWindowColour);
     anchors_->Anchor(ControlPanel, Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     ControlBorderShape =
         Shape(ControlPanel, "ControlBorderShape", QRect(0, 0, 1, ControlPanel->height()));
@@ -279,14 +260,14 @@ void TMainForm::CreateControlPanel() {
     CommsRG = Named(new TRadioGroup(ConnectPanel), "CommsRG");
     // The group's own frame and title sit outside the panel, as only the items should show.
     CommsRG->setGeometry(-3, -12, 162, 88);
-    CommsRG->setFont(FontOf("Arial", 11));
+    CommsRG->setFont(WindowFont(TWindowFace::Arial, 11));
     CommsRG->setToolTip(QStringLiteral("select communications port"));
     SearchButton = Button(ConnectPanel, "SearchButton", "Search Bluetooth", QRect(27, 85, 108, 25),
                           "Search for Bluetooth devices");
     SearchButton->setEnabled(false);
     ConnectButton = Button(ConnectPanel, "ConnectButton", "Connect", QRect(27, 114, 108, 25),
                            "Connect to instrument");
-    ConnectButton->setFont(FontOf("Arial", 11));
+    ConnectButton->setFont(WindowFont(TWindowFace::Arial, 11));
     ConnectButton->setEnabled(false);
 
     struct ButtonPlace {
@@ -319,17 +300,18 @@ void TMainForm::CreateControlPanel() {
 
     CoverPanel = Panel(ControlPanel, "CoverPanel", QRect(2, 170, 176, 281), kWindowColour);
     CoverPanel->raise();
+    new TFocusCover(CoverPanel);
 }
 
 void TMainForm::CreateStatusLine() {
     BottomBorderShape = HorizontalLine(this, "BottomBorderShape", 535, 468);
     anchors_->Anchor(BottomBorderShape, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
     BlueLabel = Label(this, "BlueLabel", "Bluetooth", 5, 543);
-    BlueLabel->setFont(FontOf("Arial", 11));
+    BlueLabel->setFont(WindowFont(TWindowFace::Arial, 11));
     SetColour(BlueLabel, QPalette::WindowText, Qt::blue);
     BlueLabel->hide();
     ActivityLabel = Label(this, "ActivityLabel", "Communicating with instrument", 155, 543);
-    ActivityLabel->setFont(FontOf("Arial", 11));
+    ActivityLabel->setFont(WindowFont(TWindowFace::Arial, 11));
     ActivityLabel->resize(260, ActivityLabel->height());
     ActivityLabel->hide();
     LightsPanel = Panel(this, "LightsPanel", QRect(426, 541, 39, 19), kWindowColour);
@@ -337,7 +319,7 @@ void TMainForm::CreateStatusLine() {
     LightTX = StatusLight(LightsPanel, "LightTX", 3, QColor(0, 128, 0));
     LightRX = StatusLight(LightsPanel, "LightRX", 22, QColor(255, 0, 0));
     ConnectStepLabel = Label(this, "ConnectStepLabel", "0000", 8, 457);
-    ConnectStepLabel->setFont(FontOf("Arial", 11));
+    ConnectStepLabel->setFont(WindowFont(TWindowFace::Arial, 11));
     ConnectStepLabel->hide();
 
     // Below the window's usual bottom edge: shown only when the window is made taller.

@@ -11,9 +11,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "CvInterceptors.h"
-#include "MessageBox.h"
-#include "TMainForm.h"
+#include "app/MessageBox.h"
+#include "app/TMainForm.h"
+#include "lists/grid/CvInterceptors.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
 
 namespace {
 
@@ -78,6 +79,11 @@ void TMainForm::ConversationLink::SetSerialText(const std::string& text) {
 
 ListCells* TMainForm::ConversationLink::List(int list) {
     return form_.Grid(list);
+}
+
+bool TMainForm::ConversationLink::LineGone() const {
+    const TSioBaseDispatcher* dispatcher = form_.SioComPort1.Dispatcher();
+    return dispatcher != nullptr && dispatcher->DeviceLostError() != 0;
 }
 
 // --- What the conversation reports --------------------------------------------------------------
@@ -221,7 +227,7 @@ void TMainForm::SetTimeButtonClick() {
 }
 
 void TMainForm::StartTransfer(bool write) {
-    Conversation.StartTransfer(TabbedNotebook1->currentIndex(), write);
+    StartJob({TabbedNotebook1->currentIndex()}, write);
 }
 
 void TMainForm::SendButtonClick() {

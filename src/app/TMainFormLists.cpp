@@ -9,15 +9,15 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "CvInterceptors.h"
-#include "EInstCode.h"
-#include "EStorePath.h"
-#include "ErrorInfo.h"
-#include "InstrumentFolder.h"
-#include "ListFile.h"
-#include "ListFileIO.h"
-#include "MessageBox.h"
-#include "TMainForm.h"
+#include "app/MessageBox.h"
+#include "app/TMainForm.h"
+#include "base/ErrorInfo.h"
+#include "lists/EInstCode.h"
+#include "lists/EStorePath.h"
+#include "lists/InstrumentFolder.h"
+#include "lists/ListFile.h"
+#include "lists/ListFileIO.h"
+#include "lists/grid/CvInterceptors.h"
 
 namespace {
 
@@ -164,14 +164,16 @@ bool TMainForm::SaveList(int list) {
 
 void TMainForm::LoadList(int list) {
     if (list < 0 || list >= lists::kFileListCount) return;
+    if (!LoadListFrom(list, InstrumentFolder()))
+        ShowMessage(QStringLiteral("No ") + Text(FileStems[static_cast<std::size_t>(list)]) +
+                    QStringLiteral(" details stored for ") + SerialEB->text().left(5));
+}
+
+bool TMainForm::LoadListFrom(int list, const std::string& folder) {
+    if (list < 0 || list >= lists::kFileListCount) return true;
     TStringGrid* grid = Grid(list);
-    const std::string& stem = FileStems[static_cast<std::size_t>(list)];
-    const std::string path = InstrumentFolder() + stem + ".ID";
-    if (!lists::FileExists(path)) {
-        ShowMessage(QStringLiteral("No ") + Text(stem) + QStringLiteral(" details stored for ") +
-                    SerialEB->text().left(5));
-        return;
-    }
+    const std::string path = folder + FileStems[static_cast<std::size_t>(list)] + ".ID";
+    if (!lists::FileExists(path)) return false;
     // Read first: a file that cannot be read leaves the list and its marks as they were.
     const auto entries = lists::ParseListFile(lists::ReadWholeFile(path),
                                               static_cast<std::size_t>(grid->RowCount()));
@@ -179,6 +181,7 @@ void TMainForm::LoadList(int list) {
     for (int k = 0; k < grid->RowCount(); ++k)
         StoreEntry(*grid, list, k, entries[static_cast<std::size_t>(k)]);
     grid->viewport()->update();
+    return true;
 }
 
 void TMainForm::SaveLoadDef(QObject* Sender) {
@@ -233,10 +236,14 @@ void TMainForm::SaveLoadDef(QObject* Sender) {
     // A list that could not be written has had its message; the status line must not then
     // claim that the IDs were saved.
     if (!allWritten) return;
-    // Show the result at once; no sequencer tick may run while the window catches up.
+    ShowFileStatus(subject + QStringLiteral(" IDs ") + verb);
+}
+
+// Shows the result at once; no sequencer tick may run while the window catches up.
+void TMainForm::ShowFileStatus(const QString& text) {
     const bool ticking = Timer1->isActive();
     Timer1->stop();
-    ActivityLabel->setText(subject + QStringLiteral(" IDs ") + verb);
+    ActivityLabel->setText(text);
     ActivityLabel->show();
     QCoreApplication::processEvents();
     if (ticking) Timer1->start();

@@ -2,14 +2,16 @@
 // the opening of the port chosen.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
-#include "CvPortComms.h"
-#include "MessageBox.h"
-#include "PortTrouble.h"
-#include "TMainForm.h"
-#include "TRadioGroup.h"
+#include "app/MessageBox.h"
+#include "app/TMainForm.h"
+#include "app/TRadioGroup.h"
+#include "ports/CvPortComms.h"
+#include "ports/PortToolTip.h"
 
 namespace {
 
@@ -42,7 +44,9 @@ void TMainForm::RefreshComPorts() {
     try {
         const TComPortList ports = GetComPorts();
         if (!SameList(CommsRG->Items(), ports)) {
-            const int remembered = SelectedComNumber();
+            // The user's choice stays chosen; until there is one, the port that last reached an
+            // instrument is chosen for them (and only once).
+            const int remembered = SelectedComNumber() != 0 ? SelectedComNumber() : preselectPort_;
             CommsRG->SetItemIndex(-1);
             QStringList items;
             int selected = -1;
@@ -52,6 +56,7 @@ void TMainForm::RefreshComPorts() {
             }
             CommsRG->SetItems(items);
             CommsRG->SetItemIndex(selected);
+            if (selected >= 0) preselectPort_ = 0;
             SearchButton->setEnabled(CommsRG->ItemIndex() >= 0);
             ConnectButton->setEnabled(SearchButton->isEnabled());
         }
@@ -63,8 +68,9 @@ void TMainForm::RefreshComPorts() {
     if (hadFocus) CommsRG->setFocus();
 }
 
-// Each item's tool tip tells which device it stands for, so that a Linux user knows which plug
-// a number is, and why this user may not open it when the device's permissions say so.
+// Each item's tool tip tells which device it stands for and what that is, so that a Linux user
+// knows which plug a number is, and why this user may not open it when the device's permissions
+// say so.
 void TMainForm::UpdateComPortHints() {
     const std::vector<TSioSerialCommEntry> entries = SerialCommEntries();
     const QStringList& items = CommsRG->Items();
@@ -75,9 +81,8 @@ void TMainForm::UpdateComPortHints() {
         const int number = StrToIntDef(items[i].trimmed().toStdString(), 0);
         for (const TSioSerialCommEntry& entry : entries)
             if (entry.ComNumber == number)
-                CommsRG->SetItemHint(
-                    static_cast<int>(i),
-                    QString::fromStdString(ComPortHint(entry) + PortAccessHint(entry.DevicePath)));
+                CommsRG->SetItemHint(static_cast<int>(i),
+                                     QString::fromStdString(PortToolTip(entry)));
     }
 }
 
@@ -91,6 +96,58 @@ int TMainForm::SelectedComNumber() const {
 void TMainForm::CommsRGClick() {
     SearchButton->setEnabled(CommsRG->ItemIndex() >= 0);
     ConnectButton->setEnabled(SearchButton->isEnabled());
+    preselectPort_ = 0;
+    // Another port chosen once the open one has been given up: that one closes and Connect
+    // starts on the new one. The same port again keeps it asking.
+    const int givenUp = NoAnswerWatch.GaveUpOn();
+    if (givenUp != 0 && SelectedComNumber() != givenUp) LeaveGivenUpPort();
+}
+
+// --- The way out of a port where no instrument answers ------------------------------------
+
+void TMainForm::SetUpPortWatch() {
+    preselectPort_ = RememberedPort.Load();
+    NoAnswerWatch.OnGiveUp = [this](int) { GiveUpPort(); };
+    // Each follows the window's own handler of the same signal.
+    connect(ConnectButton, &QPushButton::clicked, this, [this] { WatchConnectedPort(); });
+    connect(SearchButton, &QPushButton::clicked, this, [this] { NoAnswerWatch.Stop(); });
+    connect(SerialEB, &QLineEdit::textChanged, this, [this] { NoteInstrumentAnswer(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { ShowGivenUpPort(); });
+}
+
+void TMainForm::WatchConnectedPort() {
+    // Connect has opened the port when it has locked the list.
+    if (SioComPort1.Open() && !CommsRG->isEnabled()) NoAnswerWatch.Start(SioComPort1.ComNumber());
+}
+
+void TMainForm::NoteInstrumentAnswer() {
+    if (!InstrumentIdentified() || !SioComPort1.Open()) return;
+    NoAnswerWatch.Answered();
+    // Locked while the port is open, as Connect left it, even if an answer came late.
+    CommsRG->setEnabled(false);
+    RememberedPort.Save(SioComPort1.ComNumber());
+}
+
+void TMainForm::GiveUpPort() {
+    CommsRG->setEnabled(true);
+    ShowGivenUpPort();
+}
+
+void TMainForm::ShowGivenUpPort() {
+    // The conversation goes on asking on the port, and says so on the status line at every
+    // command; what the user needs to read there is that nothing has answered.
+    const int port = NoAnswerWatch.GaveUpOn();
+    if (port == 0) return;
+    ActivityLabel->setText(TNoAnswerWatch::Message(port));
+    ActivityLabel->show();
+}
+
+void TMainForm::LeaveGivenUpPort() {
+    NoAnswerWatch.Stop();
+    // Nothing more is asked until Connect starts on the port now chosen.
+    Timer1->stop();
+    CloseSerialPort();
+    ActivityLabel->hide();
 }
 
 // Opens the port chosen, unless a port has been opened before (the list is then disabled).

@@ -1,13 +1,13 @@
 // The window's serial port and its activity lights.
 #include <QString>
 
-#include "ErrorInfo.h"
-#include "MessageBox.h"
-#include "SioExceptionDisplay.h"
-#include "SioMessages.h"
-#include "SioQtGlue.h"
-#include "SioStatusLight.h"
-#include "TMainForm.h"
+#include "app/MessageBox.h"
+#include "app/TMainForm.h"
+#include "base/ErrorInfo.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/errors/SioExceptionDisplay.h"
+#include "serial/qt/SioQtGlue.h"
+#include "serial/qt/SioStatusLight.h"
 
 void TMainForm::CreateSerialComponents() {
     // The port's events run on this thread; what a handler lets escape is shown like every

@@ -4,10 +4,12 @@
 #include <QGroupBox>
 #include <QStringList>
 
-#include "Event.h"
+#include "base/Event.h"
 
 // A framed group of radio buttons built from a list of item texts, with the index of the
-// checked item (-1 for none) and a click event that fires when the user picks an item.
+// checked item (-1 for none) and a click event that fires when the user picks an item. The
+// arrow keys pick the item above or below the focused one, whether or not an item was picked
+// before, as a click would.
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
   public:
@@ -26,6 +28,9 @@ class TRadioGroup : public QGroupBox {
     QAbstractButton* ItemButton(int index) const { return buttons_.button(index); }
 
     Event<TRadioGroup*> OnClick;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QStringList items_;

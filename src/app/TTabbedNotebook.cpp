@@ -1,4 +1,4 @@
-#include "TTabbedNotebook.h"
+#include "app/TTabbedNotebook.h"
 
 #include <QProxyStyle>
 #include <QTabBar>
@@ -15,16 +15,27 @@ class TightTabStyle : public QProxyStyle {
     }
 };
 
+// Tabs of one fixed height, whatever the style would add above and below the caption.
+class TTabRow : public QTabBar {
+  public:
+    using QTabBar::QTabBar;
+
+  protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.setHeight(TTabbedNotebook::kTabRowHeight);
+        return size;
+    }
+};
+
 }  // namespace
 
 TTabbedNotebook::TTabbedNotebook(QWidget* parent) : QTabWidget(parent) {
-    setUsesScrollButtons(false);
-    setElideMode(Qt::ElideNone);
-    QTabBar* bar = tabBar();
+    auto* bar = new TTabRow(this);
     auto* style = new TightTabStyle();
     style->setParent(bar);
     bar->setStyle(style);
-    QFont smaller = bar->font();
-    smaller.setPixelSize(10);
-    bar->setFont(smaller);
+    setTabBar(bar);
+    setUsesScrollButtons(false);
+    setElideMode(Qt::ElideNone);
 }

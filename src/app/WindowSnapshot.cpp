@@ -1,4 +1,4 @@
-#include "WindowSnapshot.h"
+#include "app/WindowSnapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>

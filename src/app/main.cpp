@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <optional>
 
-#include "ActivityLog.h"
-#include "AppIcon.h"
-#include "ConnectOnStart.h"
 #include "Product.h"
-#include "StartupOptions.h"
-#include "TMainForm.h"
-#include "WindowSnapshot.h"
+#include "app/ActivityLog.h"
+#include "app/AppIcon.h"
+#include "app/ConnectOnStart.h"
+#include "app/StartupOptions.h"
+#include "app/TMainForm.h"
+#include "app/WindowSnapshot.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 // A text that should hold a number (or another value) does not.
 class EConvertError : public Exception {

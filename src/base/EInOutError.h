@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 // An input/output failure of the runtime, carrying the positive error number of the system
 // call that failed (0 when no number applies).

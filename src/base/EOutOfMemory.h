@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 // The runtime ran out of memory for a request.
 class EOutOfMemory : public Exception {

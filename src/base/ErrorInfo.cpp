@@ -1,9 +1,9 @@
-#include "ErrorInfo.h"
+#include "base/ErrorInfo.h"
 
 #include <exception>
 #include <new>
 
-#include "EOutOfMemory.h"
+#include "base/EOutOfMemory.h"
 
 ErrorInfo DescribeCurrentException() {
     try {

@@ -1,4 +1,4 @@
-#include "SystemErrorText.h"
+#include "base/SystemErrorText.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include <algorithm>
 #include <map>
 
-#include "ListCsv.h"
 #include "Product.h"
+#include "lists/ListCsv.h"
 
 namespace cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 // What the command line of rostermate-cli asks for.
 namespace cli {

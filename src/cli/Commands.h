@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
+#include "cli/ListFiles.h"
 
 // The commands of rostermate-cli. Each returns the exit status: 0 all done, 1 something failed
 // (every failure said on standard error).
@@ -20,5 +21,7 @@ int RunCli(const std::vector<std::string>& arguments);
 
 // A message on standard error, after the program's name.
 void SayError(const std::string& text);
+// One message per problem of a list file: the file, the line when there is one, the reason.
+void SayFileProblems(const std::vector<ListFileProblem>& problems);
 
 }  // namespace cli

@@ -2,35 +2,26 @@
 #include <cstdio>
 #include <set>
 
-#include "Commands.h"
-#include "ErrorInfo.h"
-#include "ListCsv.h"
-#include "ListFileIO.h"
-#include "ListFiles.h"
-#include "ListModel.h"
+#include "base/ErrorInfo.h"
+#include "cli/Commands.h"
+#include "cli/ListFiles.h"
+#include "lists/ListCsv.h"
+#include "lists/ListFileIO.h"
+#include "lists/ListModel.h"
 
 namespace cli {
-namespace {
-
-void SayProblems(const std::vector<ListFileProblem>& problems) {
-    for (const ListFileProblem& problem : problems)
-        SayError(problem.path + (problem.line > 0 ? " line " + std::to_string(problem.line) : "") +
-                 ": " + problem.reason);
-}
-
-}  // namespace
-
 int RunExport(const Options& options) {
     std::vector<lists::CsvEntry> rows;
     std::vector<ListFileProblem> problems;
     for (const int list : options.lists) {
         ListFileContent content = ReadListForSending(options.dir, list);
         problems.insert(problems.end(), content.problems.begin(), content.problems.end());
+        SayFileProblems(content.notes);
         for (std::size_t k = 0; k < content.entries.size(); ++k)
             rows.push_back({list, static_cast<int>(k), content.entries[k]});
     }
     if (!problems.empty()) {
-        SayProblems(problems);
+        SayFileProblems(problems);
         SayError("nothing exported: the list files would be changed by loading them");
         return 1;
     }
@@ -88,13 +79,18 @@ int RunImport(const Options& options) {
     for (const lists::CsvEntry& entry : content.entries)
         if (!entries[entry.list].empty())
             entries[entry.list][entry.entry] = lists::FitEntry(entry.text);
+    std::vector<int> written;
     for (const int list : chosen) {
         try {
             WriteList(options.dir, list, entries[list]);
         } catch (...) {
-            SayError(ListFilePath(options.dir, list) + ": " + DescribeCurrentException().message);
+            SayError(ListFilePath(options.dir, list) + ": " + DescribeCurrentException().message +
+                     "; " +
+                     (written.empty() ? "no list was imported"
+                                      : "imported before it: " + ListNames(written)));
             return 1;
         }
+        written.push_back(list);
     }
     if (!options.quiet)
         std::printf("imported %zu lists into %s\n", chosen.size(), options.dir.c_str());

@@ -1,10 +1,10 @@
-#include "FleetLoop.h"
+#include "cli/FleetLoop.h"
 
 #include <algorithm>
 
-#include "InstrumentSession.h"
-#include "SioMessageLoop.h"
-#include "SioPortHooks.h"
+#include "cli/InstrumentSession.h"
+#include "serial/dispatch/SioMessageLoop.h"
+#include "serial/port/SioPortHooks.h"
 
 namespace cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "SyncEvent.h"
+#include "serial/sync/SyncEvent.h"
 
 namespace cli {
 

@@ -6,20 +6,21 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 
-#include "Commands.h"
-#include "ErrorInfo.h"
-#include "FleetLoop.h"
-#include "InstrumentFacts.h"
-#include "InstrumentFolder.h"
-#include "InstrumentSession.h"
-#include "JsonOutput.h"
-#include "ListFiles.h"
-#include "ListModel.h"
-#include "ProgressDisplay.h"
-#include "Snapshot.h"
-#include "StorageDir.h"
+#include "base/ErrorInfo.h"
+#include "cli/Commands.h"
+#include "cli/FleetLoop.h"
+#include "cli/InstrumentFacts.h"
+#include "cli/InstrumentSession.h"
+#include "cli/JsonOutput.h"
+#include "cli/ListFiles.h"
+#include "cli/ProgressDisplay.h"
+#include "cli/Snapshot.h"
+#include "lists/InstrumentFolder.h"
+#include "lists/ListModel.h"
+#include "lists/StorageDir.h"
 
 namespace cli {
 namespace {
@@ -47,12 +48,6 @@ std::string InstrumentFolderOf(const InstrumentSession& session) {
                                    session.Serial());
 }
 
-void SayFileProblems(const std::vector<ListFileProblem>& problems) {
-    for (const ListFileProblem& problem : problems)
-        SayError(problem.path + (problem.line > 0 ? " line " + std::to_string(problem.line) : "") +
-                 ": " + problem.reason);
-}
-
 // The files of the lists to send, under Load's rules; the problems have been said.
 bool ReadFilesForSending(const std::string& folder, const std::vector<int>& chosen, Lists& files) {
     std::vector<ListFileProblem> problems;
@@ -60,16 +55,11 @@ bool ReadFilesForSending(const std::string& folder, const std::vector<int>& chos
     for (const int list : chosen) {
         ListFileContent content = ReadListForSending(folder, list);
         problems.insert(problems.end(), content.problems.begin(), content.problems.end());
+        SayFileProblems(content.notes);
         files[list] = std::move(content.entries);
     }
     SayFileProblems(problems);
     return problems.empty();
-}
-
-std::string ListNames(const std::vector<int>& chosen) {
-    std::string names;
-    for (const int list : chosen) names += (names.empty() ? "" : ", ") + ListName(list);
-    return names;
 }
 
 std::vector<std::string> ListNameArray(const std::vector<int>& chosen) {
@@ -216,14 +206,39 @@ int RunInfo(const Options& options, bool setClock) {
 
 // --- read ---------------------------------------------------------------------------------------
 
+// Saves what the session read into `folder`, list by list. When a list cannot be saved the
+// session fails naming that list's file and the lists saved before it: each file is whole, old
+// or new, but the folder then holds a mix.
+void SaveReadLists(InstrumentSession& session, const std::string& folder,
+                   const std::vector<int>& chosen) {
+    std::vector<int> saved;
+    for (const int list : chosen) {
+        try {
+            WriteList(folder, list, session.Entries(list));
+        } catch (...) {
+            const ErrorInfo error = DescribeCurrentException();
+            session.Fail("read, but " + ListFilePath(folder, list) + " could not be saved (" +
+                         error.message + "); " +
+                         (saved.empty() ? std::string("no list was saved")
+                                        : "saved before it: " + ListNames(saved)));
+            return;
+        }
+        saved.push_back(list);
+    }
+    session.Finish();
+}
+
 int RunRead(const Options& options) {
     Fleet fleet(options);
     const bool several = options.ports.size() > 1;
+    // Folder -> the port whose lists went there: two instruments answering with the same
+    // number would otherwise have the second overwrite the first one's files.
+    std::map<std::string, int> filled;
     for (auto& job : fleet.Jobs()) {
         InstrumentSession* session = job->session.get();
         Job* j = job.get();
         session->OnIdentified = [session, &options] { session->Transfer(options.lists, false); };
-        session->OnJobDone = [session, j, &options, several](bool) {
+        session->OnJobDone = [session, j, &options, several, &filled](bool) {
             try {
                 if (options.dir.empty())
                     j->folder = InstrumentFolderOf(*session);
@@ -232,15 +247,20 @@ int RunRead(const Options& options) {
                         AsFolder(options.dir) + lists::InstrumentNumber(session->Serial()) + "/";
                 else
                     j->folder = AsFolder(options.dir);
-                for (const int list : options.lists)
-                    WriteList(j->folder, list, session->Entries(list));
             } catch (...) {
-                const ErrorInfo error = DescribeCurrentException();
-                session->Fail("read, but the lists could not be saved in " + j->folder + ": " +
-                              error.message);
+                session->Fail("read, but there is no folder to save the lists in: " +
+                              DescribeCurrentException().message);
                 return;
             }
-            session->Finish();
+            if (const auto other = filled.find(j->folder); other != filled.end()) {
+                session->Fail("read, but not saved: the instrument on " + Port(other->second) +
+                              " answered with the same number " + session->Serial() +
+                              " and its lists are in " + j->folder);
+                j->folder.clear();
+                return;
+            }
+            filled.emplace(j->folder, session->Com());
+            SaveReadLists(*session, j->folder, options.lists);
         };
     }
     fleet.Run(true);

@@ -1,4 +1,4 @@
-#include "InstrumentFacts.h"
+#include "cli/InstrumentFacts.h"
 
 #include <array>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Replies.h"
+#include "instrument/Replies.h"
 
 // What a fleet keeper checks first about an instrument, worked out from what it answered.
 namespace cli {

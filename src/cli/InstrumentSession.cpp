@@ -1,12 +1,12 @@
-#include "InstrumentSession.h"
+#include "cli/InstrumentSession.h"
 
 #include <ctime>
 
-#include "ErrorInfo.h"
-#include "ListFiles.h"
-#include "ListModel.h"
-#include "PortTrouble.h"
-#include "SystemErrorText.h"
+#include "base/ErrorInfo.h"
+#include "base/SystemErrorText.h"
+#include "cli/ListFiles.h"
+#include "lists/ListModel.h"
+#include "ports/PortTrouble.h"
 
 namespace cli {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Conversation.h"
-#include "CorruptBits.h"
-#include "SioPort.h"
+#include "instrument/Conversation.h"
+#include "lists/CorruptBits.h"
+#include "serial/port/SioPort.h"
 
 // One instrument on one port, driven through the conversation engine as the window drives it:
 // the session opens the port, runs the engine's one timer as a deadline, feeds in what the line

@@ -1,11 +1,11 @@
-#include "ListFiles.h"
+#include "cli/ListFiles.h"
 
-#include "EInOutError.h"
-#include "EntryText.h"
-#include "ListCsv.h"
-#include "ListFile.h"
-#include "ListFileIO.h"
-#include "ListModel.h"
+#include "base/EInOutError.h"
+#include "lists/EntryText.h"
+#include "lists/ListCsv.h"
+#include "lists/ListFile.h"
+#include "lists/ListFileIO.h"
+#include "lists/ListModel.h"
 
 namespace cli {
 
@@ -16,6 +16,12 @@ std::size_t ListSize(int list) {
 
 const std::string& ListName(int list) {
     return lists::CsvListNames().at(static_cast<std::size_t>(list));
+}
+
+std::string ListNames(const std::vector<int>& lists) {
+    std::string names;
+    for (const int list : lists) names += (names.empty() ? "" : ", ") + ListName(list);
+    return names;
 }
 
 std::string AsFolder(const std::string& folder) {
@@ -56,10 +62,11 @@ ListFileContent ReadListForSending(const std::string& folder, int list) {
             if (const auto problem = lists::EntryTextProblem(text))
                 content.problems.push_back({path, line, *problem});
             content.entries.push_back(lists::FitEntry(text));
-        } else if (text.find_first_not_of(' ') != std::string::npos) {
-            content.problems.push_back({path, line,
-                                        "beyond the list's last entry (" + ListName(list) +
-                                            " holds " + std::to_string(size) + ")"});
+        } else if (content.notes.empty() && text.find_first_not_of(' ') != std::string::npos) {
+            content.notes.push_back({path, line,
+                                     "text beyond the list's last entry (" + ListName(list) +
+                                         " holds " + std::to_string(size) +
+                                         "), left out as the window's Load leaves it"});
         }
         if (end == std::string::npos) break;
         pos = end + 1;
@@ -72,6 +79,10 @@ ListFileContent ReadListForSending(const std::string& folder, int list) {
 void WriteList(const std::string& folder, int list, const std::vector<std::string>& entries) {
     if (!lists::ForceDirectories(folder))
         throw EInOutError("cannot create the folder " + folder, 0);
+    // What a save killed half-way left of this list goes first, as the window's save does: it
+    // may hold the room the new file needs.
+    static const lists::TStrings stems = lists::BuildFileStems();
+    lists::RemoveUnfinishedSaves(folder, {stems.at(static_cast<std::size_t>(list))});
     lists::ReplaceFile(ListFilePath(folder, list), lists::FormatListFile(entries));
 }
 

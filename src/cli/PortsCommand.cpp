@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "Commands.h"
-#include "CvPortComms.h"
-#include "JsonOutput.h"
+#include "cli/Commands.h"
+#include "cli/JsonOutput.h"
+#include "ports/CvPortComms.h"
 
 namespace cli {
 

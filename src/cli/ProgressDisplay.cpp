@@ -1,9 +1,9 @@
-#include "ProgressDisplay.h"
+#include "cli/ProgressDisplay.h"
 
 #include <cstdio>
 
-#include "InstrumentSession.h"
-#include "ListFiles.h"
+#include "cli/InstrumentSession.h"
+#include "cli/ListFiles.h"
 
 namespace cli {
 namespace {

@@ -1,11 +1,17 @@
 #include <cstdio>
 
-#include "Commands.h"
+#include "cli/Commands.h"
 
 namespace cli {
 
 void SayError(const std::string& text) {
     std::fprintf(stderr, "rostermate-cli: %s\n", text.c_str());
+}
+
+void SayFileProblems(const std::vector<ListFileProblem>& problems) {
+    for (const ListFileProblem& problem : problems)
+        SayError(problem.path + (problem.line > 0 ? " line " + std::to_string(problem.line) : "") +
+                 ": " + problem.reason);
 }
 
 int RunCli(const std::vector<std::string>& arguments) {

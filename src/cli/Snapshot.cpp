@@ -1,4 +1,4 @@
-#include "Snapshot.h"
+#include "cli/Snapshot.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -7,12 +7,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
-#include "EInOutError.h"
-#include "ListCsv.h"
-#include "ListFileIO.h"
-#include "ListFiles.h"
-#include "SystemErrorText.h"
+#include "base/EInOutError.h"
+#include "base/SystemErrorText.h"
+#include "cli/ListFiles.h"
+#include "lists/ListCsv.h"
+#include "lists/ListFileIO.h"
 
 namespace cli {
 namespace {
@@ -60,8 +61,15 @@ std::string SaveSnapshot(const std::string& instrumentFolder, std::time_t when,
             throw EInOutError("cannot create " + folder + ": " + SystemErrorText(errno), errno);
         folder = base + "-" + std::to_string(n);
     }
-    for (const int list : lists)
-        WriteList(folder, list, entries.at(static_cast<std::size_t>(list)));
+    try {
+        for (const int list : lists)
+            WriteList(folder, list, entries.at(static_cast<std::size_t>(list)));
+    } catch (...) {
+        // Half a snapshot would pass for something to restore from: none at all.
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        throw;
+    }
     return AsFolder(folder);
 }
 

@@ -10,7 +10,8 @@
 namespace cli {
 
 // Creates "snapshots/<date>_<time>/" in the instrument's folder (a suffix keeps two snapshots
-// of one second apart) and writes the lists there. Returns the folder. Raises EInOutError.
+// of one second apart) and writes the lists there. Returns the folder. Raises EInOutError, and
+// then leaves no snapshot folder behind.
 std::string SaveSnapshot(const std::string& instrumentFolder, std::time_t when,
                          const std::vector<int>& lists,
                          const std::vector<std::vector<std::string>>& entries);

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
+#include "cli/Commands.h"
 
 int main(int argc, char** argv) {
     return cli::RunCli(std::vector<std::string>(argv + 1, argv + argc));

@@ -1,6 +1,6 @@
-#include "CommandFrame.h"
+#include "instrument/CommandFrame.h"
 
-#include "InstrumentHex.h"
+#include "instrument/InstrumentHex.h"
 
 namespace instrument {
 

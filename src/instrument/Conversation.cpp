@@ -1,13 +1,13 @@
-#include "Conversation.h"
+#include "instrument/Conversation.h"
 
-#include "CommandFrame.h"
-#include "EInOutError.h"
-#include "ErrorInfo.h"
-#include "FrameCheck.h"
-#include "ListModel.h"
-#include "RegisterMap.h"
-#include "SequencerTables.h"
-#include "SioExcept.h"
+#include "base/EInOutError.h"
+#include "base/ErrorInfo.h"
+#include "instrument/CommandFrame.h"
+#include "instrument/FrameCheck.h"
+#include "instrument/RegisterMap.h"
+#include "instrument/SequencerTables.h"
+#include "lists/ListModel.h"
+#include "serial/errors/SioExcept.h"
 
 namespace instrument {
 
@@ -68,6 +68,7 @@ bool TConversation::StartTransfers(const std::vector<int>& pages, bool write) {
     jobWrite_ = write;
     jobDone_ = 0;
     jobTotal_ = total;
+    jobPages_ = pages;
     BeginTransfer(pages.front(), write);
     SetTimerInterval(kStartMs);
     return true;
@@ -78,6 +79,8 @@ void TConversation::BeginTransfer(int page, bool write) {
     Step = write ? transfer->WriteStep : transfer->ReadStep;
     EntryCount = transfer->StartCount;
     transferring_ = true;
+    // A command still out belongs to what ran before; its reply is no entry of this transfer.
+    awaitedRegister_.reset();
     OnTransferStarted(page, write);
 }
 
@@ -109,6 +112,7 @@ void TConversation::SearchDongle() {
 
 void TConversation::ChooseDevice(const std::string& address) {
     EndTransfer(TransferEnd::Replaced);
+    host_.StartTimer();
     BtAddress = address;
     Step = kDongleConnectStep;
     SetTimerInterval(kDongleAnsweredMs);
@@ -123,8 +127,15 @@ void TConversation::HangUp() {
 }
 
 void TConversation::LineLost() {
-    // In the dongle's steps a failed send is the dongle's to report, once, and the step waits to
-    // be tried again: its next send finds the line gone by itself.
+    // A hang-up cannot reach a dongle that is gone: it counts as done, and the owner may close.
+    if (HangingUp()) {
+        Step = kCloseStep;
+        RunDongleStep();
+        ++Step;
+        return;
+    }
+    // In the dongle's other steps a failed send is the dongle's to report, once, and the step
+    // waits to be tried again: its next send finds the line gone by itself.
     if (Step >= kFirstDongleStep) return;
     SendFailed();
 }
@@ -176,9 +187,13 @@ void TConversation::Tick() {
     AdvanceOnReply = false;
     if (!ReplyValid) {
         // No valid reply to the last command: ask who is there again.
-        EndTransfer(lastFrameGarbled_ ? TransferEnd::Garbled : TransferEnd::Silence);
+        const TransferEnd end = host_.LineGone()      ? TransferEnd::LineLost
+                                : lastFrameGarbled_ ? TransferEnd::Garbled
+                                                    : TransferEnd::Silence;
         SetTimerInterval(kStartMs);
         Step = 0;
+        // Said once the state is settled, so that whoever hears it may start anew.
+        EndTransfer(end);
     }
     RunStep();
     host_.PumpEvents();
@@ -200,12 +215,12 @@ void TConversation::Tick() {
 
 // The port cannot be used: let it go and try again at the clock poll's pace.
 void TConversation::SendFailed() {
-    EndTransfer(TransferEnd::LineLost);
     IdleTicks = 0;
     Step = kIdleStep;
     SetTimerInterval(kIdlePollMs);
     OnActivity(Activity::TransmitProblem, true);
     host_.ClosePort();
+    EndTransfer(TransferEnd::LineLost);
 }
 
 void TConversation::SendPayload(std::string payload, bool advanceOnReply) {
@@ -254,12 +269,14 @@ void TConversation::RunTransferStep() {
     const TransferEntry entry = EntryOfTransfer(*step->Transfer, EntryCount);
     if (!step->Write) {
         SendPayload(ReadPayload(entry.Register), false);
+        awaitedRegister_ = entry.Register;
         return;
     }
     // An entry whose text cannot be read is skipped; the next tick takes the next one.
     ListCells* cells = host_.List(entry.List);
     if (cells == nullptr || entry.Entry >= cells->RowCount()) return;
     SendPayload(WritePayload(entry, cells->Cell(entry.Entry)), false);
+    awaitedRegister_ = entry.Register;
 }
 
 // --- Commands out, replies in -------------------------------------------------------------------
@@ -356,6 +373,10 @@ void TConversation::HandleTimeReply() {
 
 void TConversation::HandleRegisterReply() {
     const RegisterReply reply = RegisterOfReply(Rx.RxBuffer);
+    // Only the reply to the running transfer's own command moves that transfer on; a late one
+    // to a transfer that was replaced is stored all the same.
+    const bool answersTransfer = transferring_ && awaitedRegister_ == reply.Register;
+    if (answersTransfer) awaitedRegister_.reset();
     if (reply.Register == kCalibrationRegister) {
         OnCalibration(DecodeEntry(reply.Data));
     } else if (const auto entry = EntryOfRegister(reply.Register)) {
@@ -363,15 +384,19 @@ void TConversation::HandleRegisterReply() {
                                                                    : DecodeEntry(reply.Data);
         if (ListCells* cells = host_.List(entry->List)) {
             ::StoreEntry(*cells, corruptBits_, entry->List, entry->Entry, text);
-            if (transferring_) ++jobDone_;
+            if (answersTransfer) ++jobDone_;
             OnEntryStored(entry->List, entry->Entry);
         }
     }
-    // The company name is the last register of all: whatever transfer runs ends here, and a job
-    // goes on with its next list.
+    // The company name is the last register of all: whatever transfer runs ends here. When it
+    // answers the transfer's own command, a job goes on with its next list; a late one, to a
+    // command of a transfer that another press replaced, cuts the running one short.
     if (reply.Register == kCompanyRegister) {
         Step = kIdleStep;
-        if (!NextQueuedTransfer()) EndTransfer(TransferEnd::Complete);
+        if (!answersTransfer)
+            EndTransfer(TransferEnd::Replaced);
+        else if (!NextQueuedTransfer())
+            EndTransfer(TransferEnd::Complete);
     }
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "CorruptBits.h"
-#include "DongleLine.h"
-#include "Event.h"
-#include "FrameAssembler.h"
-#include "ListCells.h"
-#include "Replies.h"
+#include "base/Event.h"
+#include "instrument/DongleLine.h"
+#include "instrument/FrameAssembler.h"
+#include "instrument/Replies.h"
+#include "lists/CorruptBits.h"
+#include "lists/ListCells.h"
 
 // The conversation with an instrument, and with a Bluetooth dongle in front of it: what to send
 // next, what a reply changes, when to give up and ask again. One timer and one step number drive
@@ -63,6 +64,9 @@ class ConversationHost {
     virtual void SetSerialText(const std::string& text) = 0;
     // A list's entries (nullptr: none): what a write sends and where a read stores.
     virtual ListCells* List(int list) = 0;
+    // Whether the device behind the line has gone (unplugged, hung up). Asked when a reply has
+    // not come, so that a transfer cut off by a vanished device ends as such, not as silence.
+    virtual bool LineGone() const { return false; }
 };
 
 class TConversation {
@@ -90,8 +94,8 @@ class TConversation {
     void SearchDongle();
     void ChooseDevice(const std::string& address);
     void HangUp();
-    // The owner found the line gone (a vanished device): as if a send had failed; in the dongle's
-    // steps, left to the next send.
+    // The owner found the line gone (a vanished device): as if a send had failed; during a
+    // dongle hang-up the hang-up ends at once; in the dongle's other steps, left to the next send.
     void LineLost();
 
     // What the owner feeds in.
@@ -106,6 +110,8 @@ class TConversation {
     // Entries of the running (or last) job: moved so far, and to move in all.
     int JobEntriesDone() const { return jobDone_; }
     int JobEntriesTotal() const { return jobTotal_; }
+    // The pages of the running (or last) job, in the order they move.
+    const std::vector<int>& JobPages() const { return jobPages_; }
 
     // The state, under the names the window has always used.
     TFrameAssembler Rx;        // the reply being received
@@ -137,7 +143,7 @@ class TConversation {
     Event<const TDongleLineCollector::Line&> OnDongleLine;
     Event<> OnHandedOver;                       // through the dongle to the instrument
     Event<> OnHungUp;                           // the dongle is hung up: the owner may close
-    Event<const std::string&> OnProblem;        // one message per incident, in UTF-8
+    Event<const std::string&> OnProblem;        // one message per incident (UTF-8 on Linux)
 
     // Commands out, replies in (the window has always had these as its own).
     void SendCommand(const std::string& text);
@@ -176,6 +182,8 @@ class TConversation {
     bool transferring_ = false;
     int jobDone_ = 0;
     int jobTotal_ = 0;
+    std::vector<int> jobPages_;
+    std::optional<std::uint16_t> awaitedRegister_;  // the running transfer's command that is out
 };
 
 }  // namespace instrument

@@ -1,4 +1,4 @@
-#include "DongleLine.h"
+#include "instrument/DongleLine.h"
 
 namespace {
 

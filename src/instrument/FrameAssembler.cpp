@@ -1,4 +1,4 @@
-#include "FrameAssembler.h"
+#include "instrument/FrameAssembler.h"
 
 bool TFrameAssembler::Feed(char c) {
     if (c == ':' && !FrameStarted) {

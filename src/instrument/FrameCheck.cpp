@@ -1,6 +1,6 @@
-#include "FrameCheck.h"
+#include "instrument/FrameCheck.h"
 
-#include "InstrumentHex.h"
+#include "instrument/InstrumentHex.h"
 
 namespace instrument {
 

@@ -1,4 +1,4 @@
-#include "InstrumentHex.h"
+#include "instrument/InstrumentHex.h"
 
 namespace instrument {
 

@@ -1,4 +1,4 @@
-#include "RegisterMap.h"
+#include "instrument/RegisterMap.h"
 
 #include <algorithm>
 

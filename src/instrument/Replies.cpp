@@ -1,6 +1,6 @@
-#include "Replies.h"
+#include "instrument/Replies.h"
 
-#include "InstrumentHex.h"
+#include "instrument/InstrumentHex.h"
 
 namespace instrument {
 

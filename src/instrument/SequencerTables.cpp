@@ -1,7 +1,7 @@
-#include "SequencerTables.h"
+#include "instrument/SequencerTables.h"
 
-#include "InstrumentHex.h"
-#include "RegisterMap.h"
+#include "instrument/InstrumentHex.h"
+#include "instrument/RegisterMap.h"
 
 namespace instrument {
 

@@ -1,4 +1,4 @@
-#include "CorruptBits.h"
+#include "lists/CorruptBits.h"
 
 bool TCorruptBits::InRange(int list, int entry) {
     return list >= 0 && list < kLists && entry >= 0 && entry < kEntriesPerList;

@@ -1,4 +1,4 @@
-#include "CvMiscUtils.h"
+#include "lists/CvMiscUtils.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 // The serial number does not give a valid instrument number to name the instrument's folder.
 class EInstCode : public Exception {

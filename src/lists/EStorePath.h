@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 // No usable folder to keep list files in.
 class EStorePath : public Exception {

@@ -1,9 +1,9 @@
-#include "EntryText.h"
+#include "lists/EntryText.h"
 
 #include <cstdio>
 
-#include "CvMiscUtils.h"
-#include "ListModel.h"
+#include "lists/CvMiscUtils.h"
+#include "lists/ListModel.h"
 
 namespace lists {
 

@@ -1,9 +1,9 @@
-#include "InstrumentFolder.h"
+#include "lists/InstrumentFolder.h"
 
-#include "CvMiscUtils.h"
-#include "EInstCode.h"
-#include "EStorePath.h"
-#include "StorageDir.h"
+#include "lists/CvMiscUtils.h"
+#include "lists/EInstCode.h"
+#include "lists/EStorePath.h"
+#include "lists/StorageDir.h"
 
 namespace lists {
 

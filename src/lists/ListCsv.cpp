@@ -1,15 +1,17 @@
-#include "ListCsv.h"
+#include "lists/ListCsv.h"
 
 #include <set>
 #include <utility>
 
-#include "EntryText.h"
+#include "lists/EntryText.h"
 
 namespace lists {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFieldCount = 3;
+// How much of a field a reason quotes; a field may be pages long, and reasons end up in messages.
+constexpr std::size_t kQuotedBytes = 24;
 
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -91,8 +93,13 @@ std::vector<Record> SplitRecords(std::string_view bytes) {
     return records;
 }
 
+// No text at all: an empty line, or the commas alone that a spreadsheet writes for a row it
+// once formatted ("" or ",,").
 bool IsEmptyRow(const Record& record) {
-    return record.broken.empty() && record.fields.size() == 1 && record.fields[0].empty();
+    if (!record.broken.empty()) return false;
+    for (const std::string& field : record.fields)
+        if (!field.empty()) return false;
+    return true;
 }
 
 // The length of the UTF-8 sequence that starts at `i`, or 0 when it is not one.
@@ -136,6 +143,16 @@ std::string TextProblem(std::string_view text) {
     return {};
 }
 
+// A field in double quotes for a reason: whole if short, else its first whole characters and
+// "...".
+std::string Quoted(std::string_view field) {
+    if (field.size() <= kQuotedBytes) return "\"" + std::string(field) + "\"";
+    std::size_t cut = kQuotedBytes;
+    // Back to the start of a UTF-8 sequence, so that no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(field[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + std::string(field.substr(0, cut)) + "...\"";
+}
+
 // The entry number of a row (from 1), or 0 when the field is no whole number.
 std::size_t EntryNumber(std::string_view field) {
     if (field.empty() || field.size() > 6) return 0;
@@ -176,7 +193,7 @@ CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& 
         bytes.remove_prefix(kByteOrderMark.size());
     const std::vector<Record> records = SplitRecords(bytes);
     if (records.empty() || !IsHeader(records.front())) {
-        content.problems.push_back({1, "the first row is not the header \"list,entry,text\""});
+        content.problems.push_back({1, "the first row is not the header \"list,entry,text\"", {}});
         return content;
     }
     std::set<std::pair<int, std::size_t>> seen;
@@ -184,7 +201,7 @@ CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& 
         const Record& record = records[r];
         if (IsEmptyRow(record)) continue;
         auto refuse = [&](std::string reason) {
-            content.problems.push_back({record.row, std::move(reason)});
+            content.problems.push_back({record.row, std::move(reason), {}});
         };
         if (!record.broken.empty()) {
             refuse(record.broken);
@@ -197,14 +214,14 @@ CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& 
         const std::string& listName = record.fields[0];
         const int list = CsvListIndex(listName);
         if (list < 0) {
-            refuse("unknown list \"" + listName + "\"");
+            refuse("unknown list " + Quoted(listName));
             continue;
         }
         const std::size_t size =
             static_cast<std::size_t>(list) < listSizes.size() ? listSizes[list] : 0;
         const std::size_t number = EntryNumber(record.fields[1]);
         if (number < 1 || number > size) {
-            refuse("entry \"" + record.fields[1] + "\" is not a number from 1 to " +
+            refuse("entry " + Quoted(record.fields[1]) + " is not a number from 1 to " +
                    std::to_string(size) + " for " + CsvListNames()[list]);
             continue;
         }
@@ -213,7 +230,8 @@ CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& 
             continue;
         }
         if (const std::string problem = TextProblem(record.fields[2]); !problem.empty()) {
-            refuse(problem);
+            content.problems.push_back(
+                {record.row, problem, CsvEntry{list, static_cast<int>(number - 1), record.fields[2]}});
             continue;
         }
         content.entries.push_back({list, static_cast<int>(number - 1), record.fields[2]});

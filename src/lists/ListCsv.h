@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ struct CsvEntry {
 struct CsvProblem {
     std::size_t row = 0;  // the file's row, the header being row 1
     std::string reason;
+    // The row's entry when only its text breaks the entry rule (a program that cleans entries
+    // as it takes them, as a list file's are, can still take it).
+    std::optional<CsvEntry> entry;
 };
 
 struct CsvContent {
@@ -41,7 +45,7 @@ struct CsvContent {
 // of fields, an unknown list, an entry number that is no whole number or lies outside the list,
 // the same entry twice, text that breaks the entry rule (EntryTextProblem), bytes that are not
 // UTF-8, or broken quoting. A file without the header row is refused at row 1. A UTF-8 byte
-// order mark is allowed, as are rows ending in LF alone and empty rows.
+// order mark is allowed, as are rows ending in LF alone and empty rows (also commas alone).
 CsvContent ParseListCsv(std::string_view bytes, const std::vector<std::size_t>& listSizes);
 
 // One field as a row holds it: in double quotes when a comma, a quote or a line break would

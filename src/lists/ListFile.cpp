@@ -1,6 +1,6 @@
-#include "ListFile.h"
+#include "lists/ListFile.h"
 
-#include "ListModel.h"
+#include "lists/ListModel.h"
 
 namespace lists {
 

@@ -1,4 +1,4 @@
-#include "ListFileIO.h"
+#include "lists/ListFileIO.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "EInOutError.h"
-#include "SystemErrorText.h"
+#include "base/EInOutError.h"
+#include "base/SystemErrorText.h"
 
 namespace lists {
 namespace {

@@ -1,8 +1,8 @@
-#include "ListModel.h"
+#include "lists/ListModel.h"
 
 #include <sstream>
 
-#include "CvMiscUtils.h"
+#include "lists/CvMiscUtils.h"
 
 namespace lists {
 namespace {

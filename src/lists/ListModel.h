@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "CorruptBits.h"
-#include "ListCells.h"
+#include "lists/CorruptBits.h"
+#include "lists/ListCells.h"
 
 // The instrument's eight ID lists: their order, names, file stems and default entries.
 // List index: 0 Plant, 1 Trailer, 2 Site, 3 Brake, 4 Examiner, 5 Company, 6 Address, 7 Friendly.

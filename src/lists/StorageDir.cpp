@@ -1,4 +1,4 @@
-#include "StorageDir.h"
+#include "lists/StorageDir.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "CvMiscUtils.h"
+#include "lists/CvMiscUtils.h"
 
 #ifndef ROSTERMATE_SITE_DIGEST
 #define ROSTERMATE_SITE_DIGEST ""

@@ -1,10 +1,10 @@
-#include "CvPortComms.h"
+#include "ports/CvPortComms.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 
-#include "EConvertError.h"
+#include "base/EConvertError.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SioComPortTable.h"
+#include "serial/dispatch/SioComPortTable.h"
 
 // The COM ports the user can choose from.
 using TComPortList = std::vector<std::int32_t>;

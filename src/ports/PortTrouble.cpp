@@ -1,4 +1,4 @@
-#include "PortTrouble.h"
+#include "ports/PortTrouble.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "EInOutError.h"
-#include "ModemManagerHint.h"
-#include "SioExcept.h"
-#include "SioExceptionDisplay.h"
-#include "SioPosixPortNames.h"
+#include "base/EInOutError.h"
+#include "ports/linux/ModemManagerHint.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/errors/SioExceptionDisplay.h"
+#include "serial/posix/SioPosixPortNames.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "DeviceAccess.h"
-#include "PortHolders.h"
+#include "ports/linux/DeviceAccess.h"
+#include "ports/linux/PortHolders.h"
 
 // Why a serial port could not be opened and what the user can do about it, in words a person
 // acts on: the device, the group that owns it, the program that holds it.

@@ -3,8 +3,8 @@
 
 #include <QImage>
 
-#include "AppIcon.h"
 #include "Product.h"
+#include "app/AppIcon.h"
 
 TEST(AppIconTest, TheWindowCarriesTheThemesPicturesAtEverySize) {
     const QIcon icon = RostermateIcon();

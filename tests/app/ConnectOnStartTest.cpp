@@ -3,14 +3,14 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-#include "ActivityLog.h"
-#include "ConnectOnStart.h"
-#include "CvInterceptors.h"
 #include "MainFormFixture.h"
-#include "PublishedInstrument.h"
-#include "QtWaitUntil.h"
-#include "RegisterMap.h"
-#include "TRadioGroup.h"
+#include "app/ActivityLog.h"
+#include "app/ConnectOnStart.h"
+#include "app/TRadioGroup.h"
+#include "instrument/RegisterMap.h"
+#include "lists/grid/CvInterceptors.h"
+#include "support/PublishedInstrument.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QLabel>
 
 #include "ConversationFixture.h"
-#include "CvInterceptors.h"
-#include "RegisterMap.h"
+#include "instrument/RegisterMap.h"
+#include "lists/grid/CvInterceptors.h"
 
 namespace {
 

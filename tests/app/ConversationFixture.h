@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "MainFormFixture.h"
-#include "QtWaitUntil.h"
-#include "PublishedInstrument.h"
-#include "SimFraming.h"
-#include "TRadioGroup.h"
+#include "app/TRadioGroup.h"
+#include "sim/SimFraming.h"
+#include "support/PublishedInstrument.h"
+#include "support/QtWaitUntil.h"
 
 // The real window talking to the simulated instrument over a pseudo-terminal published as COM9.
 class ConversationTest : public MainFormTest {

@@ -4,9 +4,9 @@
 #include <QToolTip>
 
 #include "ConversationFixture.h"
-#include "CvInterceptors.h"
-#include "RegisterMap.h"
-#include "SioStatLt.h"
+#include "instrument/RegisterMap.h"
+#include "lists/grid/CvInterceptors.h"
+#include "serial/port/SioStatLt.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST_F(ConversationTest, ThePortListFollowsThePortsThatComeAndGo) {
     EXPECT_EQ(Items(), QStringList{" 9 "});
     EXPECT_FALSE(form->ConnectButton->isEnabled());
     const auto* item = form->CommsRG->findChildren<QRadioButton*>().at(0);
-    EXPECT_EQ(item->toolTip(), Text(instrument->DevicePath()));
+    EXPECT_EQ(item->toolTip(), Text(instrument->DevicePath()) + "\npseudo-terminal");
     ClickPort(kCom);
     EXPECT_EQ(form->SelectedComNumber(), kCom);
     EXPECT_TRUE(form->SearchButton->isEnabled());

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "ConversationFixture.h"
-#include "ConversationLog.h"
-#include "CvInterceptors.h"
-#include "RegisterMap.h"
+#include "instrument/RegisterMap.h"
+#include "lists/grid/CvInterceptors.h"
+#include "sim/ConversationLog.h"
 
 namespace {
 

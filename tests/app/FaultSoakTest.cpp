@@ -10,9 +10,9 @@
 #include <map>
 
 #include "ConversationFixture.h"
-#include "CvInterceptors.h"
-#include "GuiWatchdog.h"
-#include "RegisterMap.h"
+#include "instrument/RegisterMap.h"
+#include "lists/grid/CvInterceptors.h"
+#include "support/GuiWatchdog.h"
 
 namespace {
 

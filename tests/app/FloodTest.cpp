@@ -11,15 +11,15 @@
 #include <random>
 #include <thread>
 
-#include "CvInterceptors.h"
-#include "GuiWatchdog.h"
-#include "InstrumentEngine.h"
 #include "MainFormFixture.h"
-#include "PtyPair.h"
-#include "PublishedInstrument.h"
-#include "QtWaitUntil.h"
-#include "RegisterMap.h"
-#include "TRadioGroup.h"
+#include "app/TRadioGroup.h"
+#include "instrument/RegisterMap.h"
+#include "lists/grid/CvInterceptors.h"
+#include "sim/InstrumentEngine.h"
+#include "support/GuiWatchdog.h"
+#include "support/PtyPair.h"
+#include "support/PublishedInstrument.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "CvInterceptors.h"
 #include "MainFormFixture.h"
-#include "QtWaitUntil.h"
+#include "lists/grid/CvInterceptors.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 

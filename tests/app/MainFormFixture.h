@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <memory>
 
-#include "MessageRecorder.h"
-#include "TMainForm.h"
-#include "TempHome.h"
+#include "app/TMainForm.h"
+#include "support/MessageRecorder.h"
+#include "support/TempHome.h"
 
 // A main window in a fresh home folder, with every message recorded instead of shown.
 class MainFormTest : public ::testing::Test {

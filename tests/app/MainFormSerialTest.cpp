@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "FakePortFixture.h"
-#include "QtWaitUntil.h"
-#include "SioStatusLight.h"
+#include "serial/qt/SioStatusLight.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "CvInterceptors.h"
 #include "MainFormFixture.h"
-#include "TRadioGroup.h"
+#include "app/TRadioGroup.h"
+#include "lists/grid/CvInterceptors.h"
 
 TEST_F(MainFormTest, StartsInTheNoInstrumentFaceWithTheDefaultLists) {
     EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("|").toStdString();

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "MessageBox.h"
+#include "app/MessageBox.h"
 
 // The box itself, with no recorder installed: it is closed from a timer as soon as it shows.
 TEST(MessageBox, ShowsTheTextAsItStandsWithOneOkButton) {

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ConnectOnStart.h"
-#include "MessageBox.h"
-#include "QtWaitUntil.h"
-#include "TMainForm.h"
-#include "TRadioGroup.h"
+#include "app/ConnectOnStart.h"
+#include "app/MessageBox.h"
+#include "app/TMainForm.h"
+#include "app/TRadioGroup.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "ConversationFixture.h"
-#include "PortHolders.h"
-#include "RunProgram.h"
+#include "ports/linux/PortHolders.h"
+#include "support/RunProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +74,7 @@ TEST_F(PortMessageTest, ADeviceOfAGroupTheUserIsNotInNamesTheGroupAndHowToJoinIt
     // The port list said so before anything was pressed.
     const QStringList hints = Printed(run.out, "hint");
     ASSERT_EQ(hints.size(), 1);
-    EXPECT_TRUE(hints[0].startsWith(Text(device) + "\nPermission denied: "))
+    EXPECT_TRUE(hints[0].startsWith(Text(device) + "\npseudo-terminal\nPermission denied: "))
         << hints[0].toStdString();
     EXPECT_TRUE(hints[0].contains("sudo usermod -aG dialout nobody"));
 }

@@ -3,12 +3,12 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "CvInterceptors.h"
 #include "FakePortFixture.h"
-#include "QtWaitUntil.h"
-#include "RegisterMap.h"
-#include "ScopedEnv.h"
-#include "SimFraming.h"
+#include "instrument/RegisterMap.h"
+#include "lists/grid/CvInterceptors.h"
+#include "sim/SimFraming.h"
+#include "support/QtWaitUntil.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 

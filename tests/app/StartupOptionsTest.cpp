@@ -5,14 +5,14 @@
 #include <QImage>
 #include <QProcess>
 
-#include "CommandFrame.h"
 #include "Product.h"
-#include "PublishedInstrument.h"
-#include "RegisterMap.h"
-#include "SequencerTables.h"
-#include "StartupOptions.h"
-#include "TempDir.h"
-#include "TempHome.h"
+#include "app/StartupOptions.h"
+#include "instrument/CommandFrame.h"
+#include "instrument/RegisterMap.h"
+#include "instrument/SequencerTables.h"
+#include "support/PublishedInstrument.h"
+#include "support/TempDir.h"
+#include "support/TempHome.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "CvInterceptors.h"
-#include "FileSizeLimit.h"
 #include "MainFormFixture.h"
+#include "lists/grid/CvInterceptors.h"
+#include "support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
-#include "EInOutError.h"
-#include "EOutOfMemory.h"
-#include "Event.h"
-#include "SystemErrorText.h"
+#include "base/EInOutError.h"
+#include "base/EOutOfMemory.h"
+#include "base/Event.h"
+#include "base/SystemErrorText.h"
 
 TEST(ExceptionTree, ClassNamesAndMessagesSurviveCatchingByBase) {
     try {

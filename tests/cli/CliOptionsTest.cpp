@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CliOptions.h"
-#include "Commands.h"
+#include "cli/CliOptions.h"
+#include "cli/Commands.h"
 
 using namespace cli;
 

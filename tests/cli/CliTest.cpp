@@ -10,10 +10,10 @@
 #include <regex>
 #include <sstream>
 
-#include "RunProgram.h"
-#include "ScopedEnv.h"
-#include "SimulatedInstrument.h"
-#include "TempDir.h"
+#include "support/RunProgram.h"
+#include "support/ScopedEnv.h"
+#include "support/SimulatedInstrument.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -155,12 +155,15 @@ TEST_F(CliTest, ReadSavesEveryListAsTheInstrumentHoldsIt) {
 
     // Into a folder of one's choice, some lists only; the CSV export keeps the texts as they are.
     const std::string dir = work.Path() + "/one";
+    fs::create_directories(dir);
+    WriteFile(dir + "/Company.ID.kIlLed", "half a save");  // a save killed half-way
     const ProgramRun some = Cli(
         {"read", "--port", "9", "--dir", dir, "--list", "company", "--list", "brakes", "--json"});
     ASSERT_EQ(some.status, 0) << some.err;
     EXPECT_EQ(JsonLine(some.out)["entries"].toInt(), 5);
-    EXPECT_EQ(fs::directory_iterator(dir) == fs::directory_iterator(), false);
+    EXPECT_EQ(ReadFile(dir + "/Brakes.ID"), ListFile(Held(instrument, 3)));
     EXPECT_FALSE(fs::exists(dir + "/Vehicles.ID"));
+    EXPECT_FALSE(fs::exists(dir + "/Company.ID.kIlLed"));
     const std::string csv = work.Path() + "/lists.csv";
     ASSERT_EQ(Cli({"export", "--dir", dir, "--csv", csv, "--list", "company"}).status, 0);
     EXPECT_EQ(ReadFile(csv), "list,entry,text\r\ncompany,1,\"Acme, \"\"Ltd\"\"\"\r\n");
@@ -177,10 +180,15 @@ TEST_F(CliTest, WriteSendsTheListsKeepsASnapshotAndLogsEachChange) {
     WriteFile(csv, "list,entry,text\nbrakes,1,Disc\nbrakes,3,\"Drum, rear\"\n");
     ASSERT_EQ(Cli({"import", "--csv", csv, "--dir", dir}).status, 0);
     EXPECT_EQ(ReadFile(dir + "/Brakes.ID"), ListFile({"Disc", "", "Drum, rear", ""}));
+    // A line after the list's last entry is left out, as Load leaves it, and said.
+    WriteFile(dir + "/Brakes.ID", ListFile({"Disc", "", "Drum, rear", "", "Beyond"}));
 
     const ProgramRun dry =
         Cli({"write", "--port", "9", "--dir", dir, "--list", "brakes", "--dry-run"});
     ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.err.find("Brakes.ID line 5: text beyond the list's last entry"),
+              std::string::npos)
+        << dry.err;
     EXPECT_EQ(Lines(dry.out).size(), 5u) << dry.out;  // four changes and the summary
     EXPECT_NE(
         dry.out.find("brakes 3: \"" + before[2].substr(0, before[2].find_last_not_of(' ') + 1) +
@@ -380,4 +388,37 @@ TEST_F(CliTest, InfoThroughADongle) {
     ASSERT_NE(hangUp, std::string::npos) << received;
     EXPECT_LT(call, query);
     EXPECT_LT(query, hangUp);
+}
+
+// Two instruments that answer with one number would share a folder: the second is not saved
+// over the first (the run fails naming both ports). A list that cannot be saved is named, with
+// the lists saved before it.
+TEST_F(CliTest, ReadNeverSavesOneInstrumentOverAnother) {
+    SimulatedInstrument& first = Start(9);
+    SimulatedInstrument& second = Start(10);
+    first.SetRegister(255, Reversed(Padded("First company")));
+    second.SetRegister(255, Reversed(Padded("Second company")));
+    const std::string dir = work.Path() + "/same";
+    const ProgramRun run = Cli({"read", "--port", "9", "10", "--dir", dir, "--list", "company"});
+    EXPECT_EQ(run.status, 1);
+    const std::string saved = ReadFile(dir + "/A1234/Company.ID");
+    const bool firstSaved = saved == ListFile({"First company"});
+    EXPECT_TRUE(firstSaved || saved == ListFile({"Second company"})) << saved;
+    const std::string loser = firstSaved ? "COM10" : "COM9";
+    const std::string winner = firstSaved ? "COM9" : "COM10";
+    EXPECT_NE(run.err.find(loser + ": read, but not saved: the instrument on " + winner +
+                           " answered with the same number A1234"),
+              std::string::npos)
+        << run.err;
+
+    const std::string blocked = work.Path() + "/blocked";
+    fs::create_directories(blocked + "/Company.ID/in-the-way");
+    const ProgramRun partly =
+        Cli({"read", "--port", "9", "--dir", blocked, "--list", "brakes,company"});
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_NE(partly.err.find("COM9: read, but " + blocked + "/Company.ID could not be saved"),
+              std::string::npos)
+        << partly.err;
+    EXPECT_NE(partly.err.find("saved before it: brakes"), std::string::npos) << partly.err;
+    EXPECT_TRUE(fs::exists(blocked + "/Brakes.ID"));
 }

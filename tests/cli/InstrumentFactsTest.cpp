@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "InstrumentFacts.h"
-#include "ScopedEnv.h"
+#include "cli/InstrumentFacts.h"
+#include "support/ScopedEnv.h"
 
 using namespace cli;
 

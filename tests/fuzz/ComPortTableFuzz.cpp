@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "CvPortComms.h"
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
-#include "SioPosixPortNames.h"
+#include "ports/CvPortComms.h"
+#include "serial/posix/SioPosixPortNames.h"
 
 namespace fs = std::filesystem;
 

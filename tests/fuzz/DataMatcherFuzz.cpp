@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "SioDataMatcher.h"
+#include "serial/dispatch/SioDataMatcher.h"
 
 namespace {
 

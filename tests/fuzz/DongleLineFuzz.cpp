@@ -4,8 +4,8 @@
 // one is acknowledged when the line before it was "OK" or "ERROR".
 #include <string>
 
-#include "DongleLine.h"
 #include "FuzzCheck.h"
+#include "instrument/DongleLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     TDongleLineCollector collector;

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "EInOutError.h"
-#include "EOutOfMemory.h"
 #include "FuzzCheck.h"
-#include "SioExcept.h"
-#include "SioMessageTable.h"
+#include "base/EInOutError.h"
+#include "base/EOutOfMemory.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/errors/SioMessageTable.h"
 
 namespace {
 

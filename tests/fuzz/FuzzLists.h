@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "CorruptBits.h"
-#include "CvMiscUtils.h"
 #include "FuzzCheck.h"
-#include "ListCells.h"
-#include "ListModel.h"
+#include "lists/CorruptBits.h"
+#include "lists/CvMiscUtils.h"
+#include "lists/ListCells.h"
+#include "lists/ListModel.h"
 
 // The eight lists as their grids hold them, with their marks, for the targets that store
 // outside text into them.

@@ -7,7 +7,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzLists.h"
-#include "ListFile.h"
+#include "lists/ListFile.h"
 
 namespace {
 

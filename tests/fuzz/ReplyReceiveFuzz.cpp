@@ -6,15 +6,16 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
+#include <vector>
 
-#include "CommandFrame.h"
-#include "Conversation.h"
-#include "EInOutError.h"
 #include "FuzzCheck.h"
 #include "FuzzLists.h"
-#include "RegisterMap.h"
-#include "SequencerTables.h"
-#include "SimFraming.h"
+#include "base/EInOutError.h"
+#include "instrument/CommandFrame.h"
+#include "instrument/Conversation.h"
+#include "instrument/RegisterMap.h"
+#include "instrument/SequencerTables.h"
+#include "sim/SimFraming.h"
 
 using namespace instrument;
 
@@ -64,7 +65,7 @@ class FuzzHost : public ConversationHost {
 };
 
 void Press(TConversation& talk, FuzzedDataProvider& data) {
-    switch (data.ConsumeIntegralInRange(0, 5)) {
+    switch (data.ConsumeIntegralInRange(0, 7)) {
         case 0:
             talk.Connect(data.ConsumeBool());
             break;
@@ -79,6 +80,16 @@ void Press(TConversation& talk, FuzzedDataProvider& data) {
             break;
         case 4:
             talk.ChooseDevice(data.ConsumeRandomLengthString(13));
+            break;
+        case 5: {
+            std::vector<int> pages;
+            for (int n = data.ConsumeIntegralInRange(0, 9); n > 0; --n)
+                pages.push_back(data.ConsumeIntegralInRange(-1, 7));
+            talk.StartTransfers(pages, data.ConsumeBool());
+            break;
+        }
+        case 6:
+            talk.LineLost();
             break;
         default:
             talk.HangUp();
@@ -158,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 break;
         }
         FUZZ_CHECK(talk.Rx.RxBuffer.size() <= TFrameAssembler::kLongestFrame);
+        // A job counts only the replies to its own commands: never more than it set out to move.
+        FUZZ_CHECK(talk.JobEntriesDone() >= 0 && talk.JobEntriesDone() <= talk.JobEntriesTotal());
     }
     return 0;
 }

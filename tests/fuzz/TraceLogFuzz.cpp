@@ -14,10 +14,10 @@
 
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
-#include "SioByteRender.h"
-#include "SioLogRecords.h"
-#include "SioLogStore.h"
-#include "SioTraceStore.h"
+#include "serial/trace/SioByteRender.h"
+#include "serial/trace/SioLogRecords.h"
+#include "serial/trace/SioLogStore.h"
+#include "serial/trace/SioTraceStore.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Conversation.h"
-#include "DongleEngine.h"
-#include "FaultInjector.h"
-#include "InstrumentEngine.h"
-#include "InstrumentPeer.h"
-#include "ScriptedHost.h"
-#include "SequencerTables.h"
-#include "SimFraming.h"
+#include "instrument/Conversation.h"
+#include "instrument/SequencerTables.h"
+#include "sim/DongleEngine.h"
+#include "sim/FaultInjector.h"
+#include "sim/InstrumentEngine.h"
+#include "sim/InstrumentPeer.h"
+#include "sim/SimFraming.h"
+#include "support/ScriptedHost.h"
 
 using namespace std::chrono_literals;
 using instrument::TConversation;
@@ -230,7 +230,7 @@ TEST_F(EngineTest, ASilentInstrumentStopsTheTransferAndIsAskedForAgainAfterTenSe
     EXPECT_GE(host.Elapsed() - silentFrom, 9s);
     EXPECT_LE(host.Elapsed() - silentFrom, 11s);
     host.Advance(200ms);
-    EXPECT_EQ(host.serialText, TConversation::kAskingForSerial);
+    EXPECT_EQ(host.serialText, "?####");
     EXPECT_EQ(host.written.back().frame.substr(0, 7), "!?####Q");
     // It answers again: found again, the entries already read still there.
     peer.silent = false;
@@ -260,7 +260,7 @@ TEST_F(EngineTest, AFailedSendLetsThePortGoOnceAndTriesAgainAtThePollsPace) {
     EXPECT_EQ(lastActivity, instrument::Activity::TransmitProblem);
     EXPECT_EQ(host.closes, 1);
     EXPECT_TRUE(talk.Idle());
-    EXPECT_EQ(host.TimerInterval(), TConversation::kIdlePollMs);
+    EXPECT_EQ(host.TimerInterval(), 5000);
     EXPECT_TRUE(problems.empty());  // the status line says it, not a message
     // Still gone at the next poll: let go again, still no message.
     host.Advance(5s);
@@ -307,30 +307,94 @@ TEST_F(EngineTest, RepliesMoveTheSequenceOncePerCommandWhateverArrives) {
     // A dongle line after its "OK" means the dongle has answered: the next step comes sooner.
     talk.Step = instrument::kSearchStep + 1;
     host.StartTimer();
-    host.SetTimerInterval(TConversation::kDongleStepMs);
+    host.SetTimerInterval(2000);
     host.Arrive("\r\nOK\r\n");
-    EXPECT_EQ(host.TimerInterval(), TConversation::kDongleStepMs);
+    EXPECT_EQ(host.TimerInterval(), 2000);
     host.Arrive("READY\r\n");
-    EXPECT_EQ(host.TimerInterval(), TConversation::kDongleAnsweredMs);
+    EXPECT_EQ(host.TimerInterval(), 200);
 }
 
 TEST_F(EngineTest, FramesArrivingFasterThanTheTickDoNotHoldItOff) {
     host.serialText = "A1234";
     talk.Step = 35;
     host.StartTimer();
-    host.SetTimerInterval(TConversation::kReplyPacingMs);
+    host.SetTimerInterval(20);
     int ticks = 0;
     talk.OnStep = [&](std::uint16_t) { ++ticks; };
     for (int i = 0; i < 20 && ticks == 0; ++i) {
         host.Arrive(":noise\r");
         host.Advance(4ms);
     }
+    EXPECT_EQ(ticks, 0);  // no valid reply: it waits out its ten ticks
     talk.IdleTicks = 9;  // the tenth tick without a valid reply acts
     for (int i = 0; i < 20 && ticks == 0; ++i) {
         host.Arrive(":noise\r");
         host.Advance(4ms);
     }
     EXPECT_GT(ticks, 0);
+}
+
+// A device that goes while a reply is awaited (unplugged, its line hung up) ends the transfer as
+// a lost line, not as an instrument that fell silent, with the entries that had come in.
+TEST_F(EngineTest, ADeviceThatVanishesWhileAReplyIsAwaitedEndsTheJobAsLost) {
+    Connect();
+    ASSERT_TRUE(talk.StartTransfers(AllPages(), false));
+    ASSERT_TRUE(host.RunUntil([&] { return talk.JobEntriesDone() == 120; }, 30s));
+    peer.silent = true;
+    host.lineGone = true;
+    ASSERT_TRUE(host.RunUntil([&] { return !ends.empty(); }, 15s));
+    EXPECT_EQ(ends, std::vector<TransferEnd>{TransferEnd::LineLost});
+    EXPECT_EQ(talk.JobEntriesDone(), 120);
+    EXPECT_EQ(talk.JobEntriesTotal(), 214);
+}
+
+// The reply to the command of a transfer that another press replaced may still come in: it is
+// stored, but it is no entry of the new job. The company name's reply, the last register, ends
+// whatever transfer runs: a late one cuts the new job short, and says so.
+TEST_F(EngineTest, ALateReplyOfAReplacedTransferIsNoEntryOfTheNewJob) {
+    Connect();
+    std::vector<int> progress;
+    talk.OnEntryStored = [&](int, int) { progress.push_back(talk.JobEntriesDone()); };
+    std::size_t before = host.written.size();
+    const std::size_t readsBefore = CountStartingWith('3');
+    ASSERT_TRUE(talk.StartTransfer(0, false));
+    ASSERT_TRUE(host.RunUntil([&] { return host.written.size() > before; }, 1s));
+    ASSERT_TRUE(talk.StartTransfers(AllPages(), false));  // before the vehicle's reply
+    ASSERT_TRUE(host.RunUntil([&] { return ends.size() == 2; }, 60s));
+    EXPECT_EQ(ends, (std::vector<TransferEnd>{TransferEnd::Replaced, TransferEnd::Complete}));
+    EXPECT_EQ(talk.JobEntriesDone(), 214);
+    EXPECT_EQ(CountStartingWith('3') - readsBefore, 1u + 214u);
+    // The job's count rose by one with each of its own replies; the late one left it at 0.
+    ASSERT_EQ(progress.size(), 1u + 214u);
+    EXPECT_EQ(progress.front(), 0);
+    for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_EQ(progress[i], static_cast<int>(i));
+
+    ends.clear();
+    before = host.written.size();
+    ASSERT_TRUE(talk.StartTransfer(5, false));
+    ASSERT_TRUE(host.RunUntil([&] { return host.written.size() > before; }, 1s));
+    ASSERT_TRUE(talk.StartTransfers(AllPages(), false));  // before the company name's reply
+    ASSERT_TRUE(host.RunUntil([&] { return ends.size() == 2; }, 5s));
+    EXPECT_EQ(ends, (std::vector<TransferEnd>{TransferEnd::Replaced, TransferEnd::Replaced}));
+    EXPECT_EQ(talk.JobEntriesDone(), 0);
+    EXPECT_TRUE(talk.Idle());
+}
+
+// Whoever hears that a transfer ended may start the next one at once (a script retrying a list).
+TEST_F(EngineTest, ATransferStartedWhenTheLastOneEndsRuns) {
+    Connect();
+    talk.OnTransferEnded = [&](TransferEnd end) {
+        ends.push_back(end);
+        if (ends.size() == 1) talk.StartTransfer(3, false);
+    };
+    ASSERT_TRUE(talk.StartTransfer(0, false));
+    ASSERT_TRUE(host.RunUntil([&] { return talk.JobEntriesDone() == 3; }, 10s));
+    peer.garble = true;
+    ASSERT_TRUE(host.RunUntil([&] { return !ends.empty(); }, 5s));
+    peer.garble = false;
+    ASSERT_TRUE(host.RunUntil([&] { return ends.size() == 2; }, 5s));
+    EXPECT_EQ(ends, (std::vector<TransferEnd>{TransferEnd::Garbled, TransferEnd::Complete}));
+    EXPECT_EQ(talk.JobEntriesDone(), 4);
 }
 
 // --- Through a Bluetooth dongle ------------------------------------------------------------------
@@ -383,4 +447,10 @@ TEST_F(EngineDongleTest, ADongleThatCannotBeReachedIsReportedOnceAndTheHangUpSti
     viaDongle.HangUp();
     ASSERT_TRUE(line.RunUntil([&] { return hungUp; }, 10s));
     EXPECT_EQ(said.size(), 2u);  // once for the search, once for the hang-up
+    // The owner finding the device gone in the middle of a hang-up ends it there and then.
+    hungUp = false;
+    viaDongle.HangUp();
+    viaDongle.LineLost();
+    EXPECT_TRUE(hungUp);
+    EXPECT_FALSE(viaDongle.HangingUp());
 }

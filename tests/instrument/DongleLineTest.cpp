@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "DongleLine.h"
+#include "instrument/DongleLine.h"
 
 namespace {
 

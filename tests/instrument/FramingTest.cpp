@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "CommandFrame.h"
-#include "FrameAssembler.h"
-#include "FrameCheck.h"
-#include "SimFraming.h"
+#include "instrument/CommandFrame.h"
+#include "instrument/FrameAssembler.h"
+#include "instrument/FrameCheck.h"
+#include "sim/SimFraming.h"
 
 using namespace instrument;
 

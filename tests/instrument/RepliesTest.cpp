@@ -1,8 +1,8 @@
 // Decoding the instrument's replies and the register texts.
 #include <gtest/gtest.h>
 
-#include "RegisterMap.h"
-#include "Replies.h"
+#include "instrument/RegisterMap.h"
+#include "instrument/Replies.h"
 
 using namespace instrument;
 

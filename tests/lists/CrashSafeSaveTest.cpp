@@ -12,11 +12,11 @@
 #include <random>
 #include <thread>
 
-#include "ListFile.h"
-#include "ListFileIO.h"
-#include "ListModel.h"
 #include "SaveLoopContents.h"
-#include "TempDir.h"
+#include "lists/ListFile.h"
+#include "lists/ListFileIO.h"
+#include "lists/ListModel.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 

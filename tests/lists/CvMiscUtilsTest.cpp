@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "CvMiscUtils.h"
+#include "lists/CvMiscUtils.h"
 
 TEST(SafeFileName, ReplacesWhatAFileNameCannotHoldAndNothingElse) {
     EXPECT_EQ(SafeFileName("?####"), "_####");

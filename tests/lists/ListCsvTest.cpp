@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ListCsv.h"
+#include "lists/ListCsv.h"
 
 using namespace lists;
 
@@ -43,10 +43,11 @@ TEST(ListCsv, WrittenFileReadsBackAsTheSameEntries) {
 }
 
 // As a spreadsheet saves it: a byte order mark, LF line ends, names in other letter case,
-// an empty row, no line end after the last row.
+// an empty row, the commas of a row once formatted, no line end after the last row.
 TEST(ListCsv, ReadsWhatASpreadsheetSaves) {
     const CsvContent read = ParseListCsv(
-        "\xEF\xBB\xBFList,Entry,Text\nBrakes,4,Hand brake\n\nEXAMINER,08,\"J. Smith, Jr\"", kSizes);
+        "\xEF\xBB\xBFList,Entry,Text\nBrakes,4,Hand brake\n\n,,\nEXAMINER,08,\"J. Smith, Jr\"",
+        kSizes);
     ASSERT_TRUE(read.problems.empty()) << read.problems.front().reason;
     ASSERT_EQ(read.entries.size(), 2u);
     EXPECT_EQ(read.entries[0].list, 3);
@@ -103,4 +104,33 @@ TEST(ListCsv, AFileWithoutTheHeaderIsRefusedAtRowOne) {
         EXPECT_EQ(ProblemRows(read), std::vector<std::size_t>{1}) << csv;
         EXPECT_TRUE(read.entries.empty());
     }
+}
+
+// A reason quotes what the row holds, but a field the length of a page only in its first words:
+// the reasons end up in messages.
+TEST(ListCsv, AReasonQuotesALongFieldOnlyInPart) {
+    const std::string longName(5000, 'v');
+    const std::string longNumber(5000, '7');
+    const std::string euros = "\xE2\x82\xAC";  // three bytes each: a cut must not split one
+    std::string manyEuros;
+    for (int i = 0; i < 100; ++i) manyEuros += euros;
+    const std::string csv = "list,entry,text\r\n" + longName + ",1,a\r\n" + "vehicles," +
+                            longNumber + ",b\r\n" + manyEuros + ",1,c\r\n";
+    const CsvContent read = ParseListCsv(csv, kSizes);
+    ASSERT_EQ(ProblemRows(read), (std::vector<std::size_t>{2, 3, 4}));
+    for (const CsvProblem& problem : read.problems) {
+        EXPECT_LT(problem.reason.size(), 120u) << problem.row;
+        EXPECT_NE(problem.reason.find("...\""), std::string::npos) << problem.reason;
+    }
+    EXPECT_NE(read.problems[0].reason.find("unknown list \"vvvv"), std::string::npos);
+    EXPECT_NE(read.problems[1].reason.find("entry \"7777"), std::string::npos);
+    // Whole characters only, right up to the cut.
+    const std::string& cut = read.problems[2].reason;
+    const std::size_t open = cut.find('"') + 1;
+    const std::size_t dots = cut.find("...\"");
+    EXPECT_EQ((dots - open) % euros.size(), 0u);
+    EXPECT_EQ(cut.substr(open, euros.size()), euros);
+    // A field that fits is quoted whole.
+    EXPECT_EQ(ParseListCsv("list,entry,text\r\nlorries,1,x\r\n", kSizes).problems.at(0).reason,
+              "unknown list \"lorries\"");
 }

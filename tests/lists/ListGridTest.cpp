@@ -7,8 +7,8 @@
 #include <QTest>
 #include <algorithm>
 
-#include "CvInterceptors.h"
-#include "QtWaitUntil.h"
+#include "lists/grid/CvInterceptors.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ListFile.h"
-#include "ListModel.h"
+#include "lists/ListFile.h"
+#include "lists/ListModel.h"
 
 using namespace lists;
 

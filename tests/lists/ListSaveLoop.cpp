@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ListFile.h"
-#include "ListFileIO.h"
-#include "ListModel.h"
 #include "SaveLoopContents.h"
+#include "lists/ListFile.h"
+#include "lists/ListFileIO.h"
+#include "lists/ListModel.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

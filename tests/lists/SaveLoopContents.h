@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ListModel.h"
+#include "lists/ListModel.h"
 
 // One of two sets of entries for list `list` (0 to 5), told apart by `version` (0 or 1) in every
 // entry, so that a file holding a mixture of the two would show it.

@@ -5,14 +5,14 @@
 #include <fstream>
 #include <map>
 
-#include "EInOutError.h"
-#include "EInstCode.h"
-#include "EStorePath.h"
-#include "FileSizeLimit.h"
-#include "InstrumentFolder.h"
-#include "ListFileIO.h"
-#include "StorageDir.h"
-#include "TempDir.h"
+#include "base/EInOutError.h"
+#include "lists/EInstCode.h"
+#include "lists/EStorePath.h"
+#include "lists/InstrumentFolder.h"
+#include "lists/ListFileIO.h"
+#include "lists/StorageDir.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
 
 using namespace lists;
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Product.h"
-#include "RunProgram.h"
-#include "TempDir.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +77,8 @@ TEST(PackageTest, HoldsBothProgramsAndTheirDesktopFilesAndTheProgramsRunUnpacked
     const ProgramRun depends = RunProgram({"dpkg-deb", "--field", deb, "Depends"});
     EXPECT_TRUE(Contains(depends.out, "libqt6widgets6")) << depends.out;
     EXPECT_TRUE(Contains(depends.out, "libc6")) << depends.out;
+    // And the type faces its window is laid out for.
+    EXPECT_TRUE(Contains(depends.out, "fonts-liberation2")) << depends.out;
 
     TempDir root;
     ASSERT_EQ(RunProgram({"dpkg", "-x", deb, root.Path()}).status, 0);

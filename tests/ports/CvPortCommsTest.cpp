@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "CvPortComms.h"
-#include "EConvertError.h"
-#include "TempDir.h"
+#include "base/EConvertError.h"
+#include "ports/CvPortComms.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "EInOutError.h"
-#include "ModemManagerHint.h"
-#include "PortTrouble.h"
-#include "ScopedEnv.h"
-#include "SioErrorCodes.h"
-#include "SioExcept.h"
-#include "TempDir.h"
+#include "base/EInOutError.h"
+#include "ports/PortTrouble.h"
+#include "ports/linux/ModemManagerHint.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioExcept.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 

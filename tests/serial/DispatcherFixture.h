@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FakeSerialDevice.h"
-#include "SioMessageLoop.h"
+#include "serial/dispatch/SioMessageLoop.h"
 
 // An open fake port whose notifications reach a message loop of the test thread, as the com
 // port's own window would receive them. Each message is recorded and handed to `onMessage`.

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "DispatcherFixture.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

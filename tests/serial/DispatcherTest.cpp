@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "DispatcherFixture.h"
-#include "SioDispatcherRegistry.h"
-#include "SioErrorCodes.h"
+#include "serial/dispatch/SioDispatcherRegistry.h"
+#include "serial/errors/SioErrorCodes.h"
 
 using namespace sio;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "SioErrorCodes.h"
+#include "serial/errors/SioErrorCodes.h"
 
 using namespace std::chrono_literals;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SioBaseDispatcher.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
 
 // A clock the test moves by hand; sleeping moves it too, and is recorded. A wait for an event
 // lasts until the event comes or the test has moved the clock past the wait's end. A wait is

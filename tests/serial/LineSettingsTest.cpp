@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSerialDevice.h"
-#include "SioErrorCodes.h"
+#include "serial/errors/SioErrorCodes.h"
 
 using namespace sio;
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "FakeSerialDevice.h"
-#include "SioExceptionDisplay.h"
-#include "SioNotifier.h"
-#include "SioPort.h"
-#include "WaitUntil.h"
+#include "serial/dispatch/SioNotifier.h"
+#include "serial/errors/SioExceptionDisplay.h"
+#include "serial/port/SioPort.h"
+#include "support/WaitUntil.h"
 
 // A com port whose dispatchers run the real worker threads over a scripted device. The port's
 // events reach the test thread through the plain message loop, pumped while the test waits.

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <functional>
 
-#include "EInOutError.h"
-#include "EOutOfMemory.h"
-#include "SioErrorCodes.h"
-#include "SioExcept.h"
-#include "SioIoResult.h"
-#include "SioMessageTable.h"
-#include "SystemErrorText.h"
+#include "base/EInOutError.h"
+#include "base/EOutOfMemory.h"
+#include "base/SystemErrorText.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/errors/SioIoResult.h"
+#include "serial/errors/SioMessageTable.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <deque>
 #include <random>
 
-#include "SioErrorCodes.h"
-#include "SioLogFormat.h"
-#include "SioLogRecords.h"
-#include "SioLogStore.h"
 #include "SioTestFiles.h"
-#include "TempDir.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/trace/SioLogFormat.h"
+#include "serial/trace/SioLogRecords.h"
+#include "serial/trace/SioLogStore.h"
+#include "support/TempDir.h"
 
 namespace {
 

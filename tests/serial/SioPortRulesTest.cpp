@@ -1,8 +1,8 @@
 // The com port's rules that need no device.
 #include <gtest/gtest.h>
 
-#include "SioErrorCodes.h"
-#include "SioPortRules.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/port/SioPortRules.h"
 
 using namespace sio;
 using S = TTraceLogState;

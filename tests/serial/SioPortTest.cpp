@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "PortFixture.h"
-#include "ProcessCounts.h"
-#include "SioMessageLoop.h"
 #include "SioTestFiles.h"
-#include "TempDir.h"
+#include "serial/dispatch/SioMessageLoop.h"
+#include "support/ProcessCounts.h"
+#include "support/TempDir.h"
 
 using State = TSioCustomComPort::TPortState;
 

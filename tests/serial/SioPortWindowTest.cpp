@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "PortFixture.h"
-#include "SioMessageLoop.h"
-#include "SioPortHooks.h"
+#include "serial/dispatch/SioMessageLoop.h"
+#include "serial/port/SioPortHooks.h"
 
 using State = TSioCustomComPort::TPortState;
 

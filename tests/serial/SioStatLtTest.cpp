@@ -2,7 +2,7 @@
 #include <stdexcept>
 
 #include "PortFixture.h"
-#include "SioStatLt.h"
+#include "serial/port/SioStatLt.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "SioErrorCodes.h"
+#include "serial/errors/SioErrorCodes.h"
 
 // Whole-file helpers for the trace and log tests; files are compared byte for byte.
 inline std::string ReadFileText(const std::string& path) {

@@ -2,11 +2,11 @@
 
 #include <sstream>
 
-#include "SioByteRender.h"
-#include "SioErrorCodes.h"
 #include "SioTestFiles.h"
-#include "SioTraceStore.h"
-#include "TempDir.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/trace/SioByteRender.h"
+#include "serial/trace/SioTraceStore.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "SyncEvent.h"
-#include "WaitUntil.h"
+#include "serial/sync/SyncEvent.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "FakeSerialDevice.h"
-#include "ProcessCounts.h"
-#include "SioErrorCodes.h"
-#include "SioMessageLoop.h"
-#include "WaitUntil.h"
+#include "serial/dispatch/SioMessageLoop.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "support/ProcessCounts.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using namespace sio;

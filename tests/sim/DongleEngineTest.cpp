@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "DongleEngine.h"
-#include "InstrumentPeer.h"
+#include "sim/DongleEngine.h"
+#include "sim/InstrumentPeer.h"
 
 using namespace sim;
 using namespace std::chrono;

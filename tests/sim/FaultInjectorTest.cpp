@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "FaultInjector.h"
+#include "sim/FaultInjector.h"
 
 using namespace sim;
 

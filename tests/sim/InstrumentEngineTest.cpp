@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ESimError.h"
-#include "InstrumentEngine.h"
+#include "sim/ESimError.h"
+#include "sim/InstrumentEngine.h"
 
 using namespace sim;
 using namespace std::chrono;

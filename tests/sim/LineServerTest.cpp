@@ -9,9 +9,9 @@
 
 #include <chrono>
 
-#include "SimulatedInstrument.h"
 #include "TermiosClient.h"
-#include "WaitUntil.h"
+#include "support/SimulatedInstrument.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono;
 using Clock = steady_clock;

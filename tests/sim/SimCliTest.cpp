@@ -12,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "TempDir.h"
 #include "TermiosClient.h"
-#include "WaitUntil.h"
+#include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 extern char** environ;
 

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <optional>
 
-#include "ESimError.h"
-#include "PortLink.h"
-#include "SimOptions.h"
-#include "StateFile.h"
-#include "TempDir.h"
+#include "sim/ESimError.h"
+#include "sim/PortLink.h"
+#include "sim/SimOptions.h"
+#include "sim/StateFile.h"
+#include "support/TempDir.h"
 
 using namespace sim;
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "SystemErrorText.h"
-#include "WaitUntil.h"
+#include "base/SystemErrorText.h"
+#include "support/WaitUntil.h"
 
 TermiosClient::TermiosClient(const std::string& path, bool discardOldInput) {
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

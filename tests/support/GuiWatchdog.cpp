@@ -1,4 +1,4 @@
-#include "GuiWatchdog.h"
+#include "support/GuiWatchdog.h"
 
 #include <unistd.h>
 

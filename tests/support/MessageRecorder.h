@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "MessageBox.h"
+#include "app/MessageBox.h"
 
 // Catches every message box of the program for the life of the object: the texts are recorded
 // in order instead of being shown, so no test ever waits for a click. The box comes back after.

@@ -1,4 +1,4 @@
-#include "ProcessCounts.h"
+#include "support/ProcessCounts.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "PublishedInstrument.h"
+#include "support/PublishedInstrument.h"
 
 #include <filesystem>
 #include <system_error>

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "ScopedEnv.h"
-#include "SimulatedInstrument.h"
-#include "TempDir.h"
+#include "support/ScopedEnv.h"
+#include "support/SimulatedInstrument.h"
+#include "support/TempDir.h"
 
 // A simulated instrument that a program finds as COM<n>: a link in a private port folder, with
 // the kernel's own serial ports out of sight (the port table reads an empty folder instead), so

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "WaitUntil.h"
+#include "support/WaitUntil.h"
 
 // WaitUntil with the Qt event loop running between checks, for conditions that need events,
 // timers or queued signals to be delivered.

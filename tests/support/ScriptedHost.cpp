@@ -1,10 +1,10 @@
-#include "ScriptedHost.h"
+#include "support/ScriptedHost.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
-#include "EInOutError.h"
+#include "base/EInOutError.h"
 
 namespace {
 

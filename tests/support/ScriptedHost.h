@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Conversation.h"
-#include "ListModel.h"
-#include "SimPeer.h"
+#include "instrument/Conversation.h"
+#include "lists/ListModel.h"
+#include "sim/SimPeer.h"
 
 // A headless owner of the conversation engine for tests: no window, no port, no threads. Time is
 // moved by hand; the frames the engine writes reach a simulated device (the instrument, or a
@@ -41,6 +41,7 @@ class ScriptedHost : public instrument::ConversationHost {
     std::vector<Written> written;     // every frame, with the time it was written
     std::vector<Ms> arrivals;          // when each burst of the device came in
     bool failWrites = false;           // WriteFrame raises EInOutError, as on a vanished device
+    bool lineGone = false;             // the device is known to have gone (LineGone)
     int closes = 0;                    // ClosePort calls
     instrument::LocalTime localTime{2025, 6, 2, 10, 20, 30};  // not today: a clock set shows
     std::string serialText;
@@ -60,6 +61,7 @@ class ScriptedHost : public instrument::ConversationHost {
     std::string SerialText() const override { return serialText; }
     void SetSerialText(const std::string& text) override { serialText = text; }
     ListCells* List(int list) override;
+    bool LineGone() const override { return lineGone; }
 
   private:
     // One of the host's lists, whatever the test has put there since.

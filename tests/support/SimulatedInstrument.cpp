@@ -1,10 +1,10 @@
-#include "SimulatedInstrument.h"
+#include "support/SimulatedInstrument.h"
 
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "InstrumentPeer.h"
+#include "sim/InstrumentPeer.h"
 
 // Runs the device under the fixture's lock, so a test can look at the registers meanwhile.
 class SimulatedInstrument::LockedPeer : public sim::SimPeer {

@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "DongleEngine.h"
-#include "FaultInjector.h"
-#include "InstrumentEngine.h"
-#include "LineServer.h"
-#include "PtyPair.h"
+#include "sim/DongleEngine.h"
+#include "sim/FaultInjector.h"
+#include "sim/InstrumentEngine.h"
+#include "sim/LineServer.h"
+#include "support/PtyPair.h"
 
 // The simulated instrument for end-to-end tests: it serves a pseudo-terminal from its own thread,
 // and the code under test opens DevicePath() like any serial port. Unpaced and without a

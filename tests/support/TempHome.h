@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 // Points HOME at a fresh temporary folder for the life of the object, so that the documents
 // folder (and with it the program's storage folder) lies where the test can see it. The

@@ -1,9 +1,10 @@
-#include "CvInterceptors.h"
+#include "lists/grid/CvInterceptors.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 
-#include "GridDelegate.h"
+#include "lists/grid/GridDelegate.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setItemDelegate(new TGridDelegate(this));
+    setTabKeyNavigation(false);
 }
 
 void TStringGrid::SetRowCount(int rows) {
@@ -66,6 +68,29 @@ std::string TStringGrid::FromDisplay(const QString& text) {
 
 QWidget* TStringGrid::InplaceEditor() const {
     return state() == EditingState ? indexWidget(currentIndex()) : nullptr;
+}
+
+void TStringGrid::TabOut(QKeyEvent* event) {
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        // Not the grid's key: it goes on to the controls around it.
+        QKeyEvent copy(event->type(), event->key(), event->modifiers());
+        QCoreApplication::sendEvent(this, &copy);
+        return;
+    }
+    const bool next =
+        event->key() == Qt::Key_Tab && !event->modifiers().testFlag(Qt::ShiftModifier);
+    // Along the window's tab order from the grid itself: its editor and scroll bars, wherever
+    // they stand in that order, are passed over.
+    const auto step = [next](QWidget* w) {
+        return next ? w->nextInFocusChain() : w->previousInFocusChain();
+    };
+    for (QWidget* w = step(this); w != nullptr && w != this; w = step(w)) {
+        if (isAncestorOf(w) || w->focusProxy() != nullptr || w->isWindow()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window())) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
 }
 
 QString TStringGrid::FilterTypedText(const QString& text) {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "Event.h"
-#include "ListCells.h"
+#include "base/Event.h"
+#include "lists/ListCells.h"
 
 class QPainter;
 
@@ -35,6 +35,11 @@ class TStringGrid : public QTableWidget, public ListCells {
 
     // The open in-place editor, if any.
     QWidget* InplaceEditor() const;
+
+    // The grid keeps no tab stops of its own: Tab and Shift+Tab pass the focus on to the next or
+    // previous control of the window, from the grid and from its editor alike (the editor's text
+    // is kept), and Control+Tab goes on to the notebook the grid lies in.
+    void TabOut(QKeyEvent* event);
 
     // After the cell is drawn as usual: (grid, column, row, painter, cell rectangle, state).
     Event<TStringGrid*, int, int, QPainter&, const QRect&, QStyle::State> OnDrawCell;

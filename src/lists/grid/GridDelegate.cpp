@@ -1,9 +1,10 @@
-#include "GridDelegate.h"
+#include "lists/grid/GridDelegate.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
-#include "CvInterceptors.h"
-#include "InplaceEdit.h"
+#include "lists/grid/CvInterceptors.h"
+#include "lists/grid/InplaceEdit.h"
 
 namespace {
 constexpr int kTextInset = 2;
@@ -14,7 +15,10 @@ TGridDelegate::TGridDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), gri
 void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
     const QRect rect = option.rect;
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    // The current cell of a grid that has the keyboard is drawn selected too: that is where
+    // the focus shows.
+    const bool selected = option.state.testFlag(QStyle::State_Selected) ||
+                          option.state.testFlag(QStyle::State_HasFocus);
     const QPalette& palette = option.palette;
     painter->save();
     painter->fillRect(rect, selected ? palette.highlight() : palette.base());
@@ -69,4 +73,20 @@ void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 void TGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                          const QModelIndex&) const {
     editor->setGeometry(option.rect);
+}
+
+bool TGridDelegate::eventFilter(QObject* editor, QEvent* event) {
+    // Tab in the editor would otherwise move on to the next row and wrap round from the last to
+    // the first, so that the keyboard could never leave the grid.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            auto* widget = static_cast<QWidget*>(editor);
+            emit commitData(widget);
+            emit closeEditor(widget, NoHint);
+            grid_->TabOut(key);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
 }

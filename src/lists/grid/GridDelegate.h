@@ -21,6 +21,9 @@ class TGridDelegate : public QStyledItemDelegate {
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+  protected:
+    bool eventFilter(QObject* editor, QEvent* event) override;
+
   private:
     TStringGrid* grid_;
 };

@@ -1,11 +1,11 @@
-#include "InplaceEdit.h"
+#include "lists/grid/InplaceEdit.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <limits>
 
-#include "CvInterceptors.h"
+#include "lists/grid/CvInterceptors.h"
 
 TInplaceEdit::TInplaceEdit(TStringGrid* grid, QWidget* parent) : QLineEdit(parent), grid_(grid) {
     setFrame(false);

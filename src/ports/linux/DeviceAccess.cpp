@@ -1,4 +1,4 @@
-#include "DeviceAccess.h"
+#include "ports/linux/DeviceAccess.h"
 
 #include <grp.h>
 #include <pwd.h>

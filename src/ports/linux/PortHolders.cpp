@@ -1,4 +1,4 @@
-#include "PortHolders.h"
+#include "ports/linux/PortHolders.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
-#include "SioBaseDispatcher.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
 
-#include "SioDispatcherRegistry.h"
-#include "SioErrorCodes.h"
+#include "serial/dispatch/SioDispatcherRegistry.h"
+#include "serial/errors/SioErrorCodes.h"
 
 TSioBaseDispatcher::TSioBaseDispatcher(TSioCustomComPort* owner, TSioClock* clock)
     : owner_(owner), clock_(clock ? clock : &SystemClock()) {

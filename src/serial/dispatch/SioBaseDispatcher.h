@@ -12,18 +12,18 @@
 #include <thread>
 #include <vector>
 
-#include "Event.h"
-#include "SioClock.h"
-#include "SioDcb.h"
-#include "SioErrorCodes.h"
-#include "SioInputRing.h"
-#include "SioLogStore.h"
-#include "SioMessages.h"
-#include "SioNotifier.h"
-#include "SioOutputRing.h"
-#include "SioTraceStore.h"
-#include "SioTriggers.h"
-#include "SyncEvent.h"
+#include "base/Event.h"
+#include "serial/dispatch/SioDcb.h"
+#include "serial/dispatch/SioInputRing.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/dispatch/SioNotifier.h"
+#include "serial/dispatch/SioOutputRing.h"
+#include "serial/dispatch/SioTriggers.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/sync/SioClock.h"
+#include "serial/sync/SyncEvent.h"
+#include "serial/trace/SioLogStore.h"
+#include "serial/trace/SioTraceStore.h"
 
 class TSioCustomComPort;
 

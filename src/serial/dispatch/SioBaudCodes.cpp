@@ -1,6 +1,6 @@
 #include <array>
 
-#include "SioDcb.h"
+#include "serial/dispatch/SioDcb.h"
 
 namespace sio {
 

@@ -1,4 +1,4 @@
-#include "SioDataMatcher.h"
+#include "serial/dispatch/SioDataMatcher.h"
 
 #include <algorithm>
 #include <cctype>

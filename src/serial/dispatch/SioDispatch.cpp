@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "SioBaseDispatcher.h"
-#include "SioLogRecords.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
+#include "serial/trace/SioLogRecords.h"
 
 namespace {
 template <typename Call>

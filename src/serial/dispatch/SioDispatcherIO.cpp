@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "SioBaseDispatcher.h"
-#include "SioErrorCodes.h"
-#include "SioLogRecords.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/trace/SioLogRecords.h"
 
 // --- Input ---------------------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "SioBaseDispatcher.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
 
 namespace {
 // The number in a device name of the form "COM<n>", or 0.

@@ -1,4 +1,4 @@
-#include "SioDispatcherRegistry.h"
+#include "serial/dispatch/SioDispatcherRegistry.h"
 
 #include <algorithm>
 #include <stdexcept>

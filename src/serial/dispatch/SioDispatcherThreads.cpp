@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "SioBaseDispatcher.h"
-#include "SioExcept.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
+#include "serial/errors/SioExcept.h"
 
 namespace {
 constexpr std::chrono::milliseconds StartAckLimit{3000};

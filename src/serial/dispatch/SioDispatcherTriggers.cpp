@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SioBaseDispatcher.h"
-#include "SioErrorCodes.h"
-#include "SioLogRecords.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/trace/SioLogRecords.h"
 
 namespace {
 constexpr std::int32_t HandleCounterUses = 4096;  // counter × 8 for the first 4095 handles

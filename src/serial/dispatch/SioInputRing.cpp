@@ -1,4 +1,4 @@
-#include "SioInputRing.h"
+#include "serial/dispatch/SioInputRing.h"
 
 #include <algorithm>
 #include <cstring>

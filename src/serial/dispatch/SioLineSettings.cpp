@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "SioBaseDispatcher.h"
-#include "SioErrorCodes.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
+#include "serial/errors/SioErrorCodes.h"
 
 namespace {
 constexpr std::uint8_t KeepParity = 5;

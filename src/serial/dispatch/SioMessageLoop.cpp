@@ -1,8 +1,8 @@
-#include "SioMessageLoop.h"
+#include "serial/dispatch/SioMessageLoop.h"
 
 #include <atomic>
 
-#include "SyncEvent.h"
+#include "serial/sync/SyncEvent.h"
 
 // The state a blocked sender shares with the owner thread. The message leaves Queued exactly
 // once: taken to run by the owner, or given up by its sender or the loop's end.

@@ -4,8 +4,8 @@
 #include <functional>
 #include <mutex>
 
-#include "SioNotifier.h"
-#include "SyncEvent.h"
+#include "serial/dispatch/SioNotifier.h"
+#include "serial/sync/SyncEvent.h"
 
 // A plain message queue for programs and tests without a GUI: the thread that creates it owns
 // it and runs its messages through PumpOne, WaitAndPumpOne or Run. The queue is bounded: when

@@ -1,6 +1,6 @@
-#include "SioNotifier.h"
+#include "serial/dispatch/SioNotifier.h"
 
-#include "SioBaseDispatcher.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "SioOutputRing.h"
+#include "serial/dispatch/SioOutputRing.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "SioDataMatcher.h"
-#include "SioEventTimer.h"
+#include "serial/dispatch/SioDataMatcher.h"
+#include "serial/sync/SioEventTimer.h"
 
 // Trigger records of a dispatcher. Handles are multiples of 8; a status trigger's handle also
 // carries its kind in the low 3 bits.

@@ -1,13 +1,13 @@
-#include "SioExcept.h"
+#include "serial/errors/SioExcept.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "EInOutError.h"
-#include "EOutOfMemory.h"
-#include "SioErrorCodes.h"
-#include "SioMessageTable.h"
-#include "SystemErrorText.h"
+#include "base/EInOutError.h"
+#include "base/EOutOfMemory.h"
+#include "base/SystemErrorText.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioMessageTable.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 // The serial library's exception tree. Every negative result code that reaches a component is
 // turned into one of these by CheckResult; callers tell failures apart by the exact class.

@@ -1,10 +1,10 @@
-#include "SioExceptionDisplay.h"
+#include "serial/errors/SioExceptionDisplay.h"
 
 #include <cstdio>
 #include <mutex>
 #include <thread>
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "SioIoResult.h"
+#include "serial/errors/SioIoResult.h"
 
 #include <cerrno>
 
-#include "SioErrorCodes.h"
-#include "SioMessageTable.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioMessageTable.h"
 
 namespace {
 

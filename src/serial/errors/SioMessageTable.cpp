@@ -1,4 +1,4 @@
-#include "SioMessageTable.h"
+#include "serial/errors/SioMessageTable.h"
 
 #include <iterator>
 

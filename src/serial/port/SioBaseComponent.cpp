@@ -1,4 +1,4 @@
-#include "SioBaseComponent.h"
+#include "serial/port/SioBaseComponent.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "SioExcept.h"
+#include "serial/errors/SioExcept.h"
 
 // Base of the serial library's components. Every component reports the library version, knows
 // whether it is being loaded from its stored settings (failures then pass unreported, see

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SioBaseComponent.h"
+#include "serial/port/SioBaseComponent.h"
 
 // A lamp that the status-light controller switches. The screen widget implements it; the
 // controller itself never depends on a window system.

@@ -1,14 +1,14 @@
-#include "SioPort.h"
+#include "serial/port/SioPort.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "SioErrorCodes.h"
-#include "SioExcept.h"
-#include "SioExceptionDisplay.h"
-#include "SioPlatformDispatcher.h"
-#include "SioPortHooks.h"
-#include "SioPortRules.h"
+#include "serial/dispatch/SioPlatformDispatcher.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/errors/SioExceptionDisplay.h"
+#include "serial/port/SioPortHooks.h"
+#include "serial/port/SioPortRules.h"
 
 // The lifecycle of a port: opening, closing (at once, or deferred when asked for from inside an
 // event handler), changing the port number while open, and form loading.

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "Event.h"
-#include "SioBaseComponent.h"
-#include "SioBaseDispatcher.h"
-#include "SioNotifier.h"
-#include "SioPortTypes.h"
-#include "SioTriggers.h"
+#include "base/Event.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
+#include "serial/dispatch/SioNotifier.h"
+#include "serial/dispatch/SioTriggers.h"
+#include "serial/port/SioBaseComponent.h"
+#include "serial/port/SioPortTypes.h"
 
 class TSioCustomComPort;
 

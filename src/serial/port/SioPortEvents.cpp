@@ -2,9 +2,9 @@
 #include <mutex>
 #include <thread>
 
-#include "SioDispatcherRegistry.h"
-#include "SioExceptionDisplay.h"
-#include "SioPort.h"
+#include "serial/dispatch/SioDispatcherRegistry.h"
+#include "serial/errors/SioExceptionDisplay.h"
+#include "serial/port/SioPort.h"
 
 // The port's notification window: every event of the port runs here, on the thread that
 // opened it, one message at a time.

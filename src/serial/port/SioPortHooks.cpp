@@ -1,8 +1,8 @@
-#include "SioPortHooks.h"
+#include "serial/port/SioPortHooks.h"
 
 #include <mutex>
 
-#include "SioMessageLoop.h"
+#include "serial/dispatch/SioMessageLoop.h"
 
 namespace {
 

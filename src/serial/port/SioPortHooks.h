@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "SioNotifier.h"
+#include "serial/dispatch/SioNotifier.h"
 
 // Program-wide choices a window system makes for every com port: what carries a port's events
 // to the thread that opened it, and how the user is asked for a port number.

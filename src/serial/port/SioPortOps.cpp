@@ -1,6 +1,6 @@
-#include "SioErrorCodes.h"
-#include "SioExcept.h"
-#include "SioPort.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/port/SioPort.h"
 
 // What the program and the status-light controller call on a port.
 

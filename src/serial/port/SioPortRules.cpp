@@ -1,6 +1,6 @@
-#include "SioPortRules.h"
+#include "serial/port/SioPortRules.h"
 
-#include "SioErrorCodes.h"
+#include "serial/errors/SioErrorCodes.h"
 
 namespace sio {
 

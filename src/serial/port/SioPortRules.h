@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "SioPortTypes.h"
+#include "serial/port/SioPortTypes.h"
 
 // The com port's rules that need no device: flow-control thresholds, the open options, the
 // translation of open failures and the trace/log state transitions.

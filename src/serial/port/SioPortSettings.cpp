@@ -1,7 +1,7 @@
-#include "SioErrorCodes.h"
-#include "SioExcept.h"
-#include "SioPort.h"
-#include "SioPortRules.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/port/SioPort.h"
+#include "serial/port/SioPortRules.h"
 
 // Property setters: a value set while the port is closed is stored and applied at the next
 // open; while open it is applied at once. With the force flag (set during the open) a value is

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "SioExcept.h"
-#include "SioPort.h"
-#include "SioPortRules.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/port/SioPort.h"
+#include "serial/port/SioPortRules.h"
 
 // The Tracing and Logging properties drive the dispatcher's trace and dispatch-log stores.
 

@@ -1,10 +1,10 @@
-#include "SioStatLt.h"
+#include "serial/port/SioStatLt.h"
 
 #include <exception>
 
-#include "SioErrorCodes.h"
-#include "SioExcept.h"
-#include "SioMessages.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioExcept.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "SioBaseComponent.h"
-#include "SioLight.h"
-#include "SioPort.h"
+#include "serial/port/SioBaseComponent.h"
+#include "serial/port/SioLight.h"
+#include "serial/port/SioPort.h"
 
 // The lights a status-light controller drives, none owned: the modem lines CTS, DSR and DCD,
 // the ring indicator, transmit, receive, line errors and received breaks.

@@ -1,4 +1,4 @@
-#include "SioPosixPortNames.h"
+#include "serial/posix/SioPosixPortNames.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "SioLogFormat.h"
+#include "serial/trace/SioLogFormat.h"
 
 #include <sys/utsname.h>
 
-#include "SioMessageTable.h"
+#include "serial/errors/SioMessageTable.h"
 
 std::string LogSystemText() {
     utsname name{};

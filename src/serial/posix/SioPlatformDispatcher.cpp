@@ -1,6 +1,6 @@
-#include "SioPlatformDispatcher.h"
+#include "serial/dispatch/SioPlatformDispatcher.h"
 
-#include "SioPosixDispatcher.h"
+#include "serial/posix/SioPosixDispatcher.h"
 
 std::unique_ptr<TSioBaseDispatcher> MakeSioPlatformDispatcher(TSioCustomComPort* owner) {
     return std::make_unique<TSioPosixDispatcher>(owner);

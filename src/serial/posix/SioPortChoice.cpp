@@ -1,10 +1,10 @@
-#include "SioPortChoice.h"
+#include "serial/posix/SioPortChoice.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "SioPosixDevice.h"
-#include "SioPosixErrors.h"
+#include "serial/posix/SioPosixDevice.h"
+#include "serial/posix/SioPosixErrors.h"
 
 namespace {
 constexpr int HighestChoice = 50;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SioComPortTable.h"
+#include "serial/dispatch/SioComPortTable.h"
 
 // Which ports the user may choose when a port opens without a number: every port from COM1 to
 // COM50 present in the table whose trial open succeeds, or fails only because the port is

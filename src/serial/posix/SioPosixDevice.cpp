@@ -1,4 +1,4 @@
-#include "SioPosixDevice.h"
+#include "serial/posix/SioPosixDevice.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,8 +11,8 @@
 
 #include <cerrno>
 
-#include "SioMessages.h"
-#include "SioPosixErrors.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/posix/SioPosixErrors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SioPosixDispatcher.h"
+#include "serial/posix/SioPosixDispatcher.h"
 
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "SioComPortTable.h"
-#include "SioErrorCodes.h"
-#include "SioMessages.h"
-#include "SioPosixErrors.h"
-#include "SioTermios.h"
+#include "serial/dispatch/SioComPortTable.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/posix/SioPosixErrors.h"
+#include "serial/posix/SioTermios.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "SioBaseDispatcher.h"
-#include "SioDcb.h"
-#include "SioPosixDevice.h"
-#include "SioWakePipe.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
+#include "serial/dispatch/SioDcb.h"
+#include "serial/posix/SioPosixDevice.h"
+#include "serial/posix/SioWakePipe.h"
 
 // The dispatcher on a POSIX serial device (termios). It opens the device without sharing,
 // translates the line settings record to termios, and runs the device-event thread (poll() on

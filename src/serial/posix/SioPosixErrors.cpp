@@ -1,9 +1,9 @@
-#include "SioPosixErrors.h"
+#include "serial/posix/SioPosixErrors.h"
 
 #include <cerrno>
 
-#include "SioErrorCodes.h"
-#include "SioIoResult.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioIoResult.h"
 
 std::int32_t SioCodeForErrno(int errorNumber) {
     switch (errorNumber) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "SioComPortTable.h"
+#include "serial/dispatch/SioComPortTable.h"
 
 // How the POSIX port table names this computer's ports, for the library's table and for the
 // program above it (the port list's advice, the device behind a port that has just gone). The

@@ -15,9 +15,9 @@
 #include <chrono>
 #include <thread>
 
-#include "SioMessages.h"
-#include "SioPosixDispatcher.h"
-#include "SioPosixErrors.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/posix/SioPosixDispatcher.h"
+#include "serial/posix/SioPosixErrors.h"
 
 namespace {
 

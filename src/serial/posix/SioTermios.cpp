@@ -1,9 +1,9 @@
-#include "SioTermios.h"
+#include "serial/posix/SioTermios.h"
 
 #include <cerrno>
 #include <utility>
 
-#include "SioErrorCodes.h"
+#include "serial/errors/SioErrorCodes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "SioDcb.h"
+#include "serial/dispatch/SioDcb.h"
 
 // The line settings record translated to and from termios. The record is the one the
 // line-setting logic works on; termios holds only part of it (rate, character format, parity

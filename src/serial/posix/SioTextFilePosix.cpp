@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "SioIoResult.h"
-#include "SioTextFile.h"
+#include "serial/errors/SioIoResult.h"
+#include "serial/trace/SioTextFile.h"
 
 std::int32_t TSioTextFile::OpenFile(const std::string& path, bool append) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);

@@ -1,4 +1,4 @@
-#include "SioWakePipe.h"
+#include "serial/posix/SioWakePipe.h"
 
 #include <fcntl.h>
 #include <unistd.h>

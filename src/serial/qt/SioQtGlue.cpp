@@ -1,8 +1,8 @@
-#include "SioQtGlue.h"
+#include "serial/qt/SioQtGlue.h"
 
-#include "SioPortHooks.h"
-#include "SioQtNotifier.h"
-#include "SioSelCom.h"
+#include "serial/port/SioPortHooks.h"
+#include "serial/qt/SioQtNotifier.h"
+#include "serial/qt/SioSelCom.h"
 
 void InstallSioQtGlue() {
     SetSioNotifierFactory([](TSioWindowProc procedure) -> std::unique_ptr<TSioNotifier> {

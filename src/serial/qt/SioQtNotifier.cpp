@@ -1,9 +1,9 @@
-#include "SioQtNotifier.h"
+#include "serial/qt/SioQtNotifier.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "SioExceptionDisplay.h"
+#include "serial/errors/SioExceptionDisplay.h"
 
 namespace {
 

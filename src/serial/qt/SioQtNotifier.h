@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "SioMessageLoop.h"
+#include "serial/dispatch/SioMessageLoop.h"
 
 // The notification target of a port in a Qt program: an object living in the thread that
 // created it (the GUI thread). Worker threads queue messages in a bounded queue; each one wakes

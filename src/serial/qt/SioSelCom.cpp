@@ -1,4 +1,4 @@
-#include "SioSelCom.h"
+#include "serial/qt/SioSelCom.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "SioComPortTable.h"
-#include "SioPortChoice.h"
+#include "serial/dispatch/SioComPortTable.h"
+#include "serial/posix/SioPortChoice.h"
 
 TSioSelComDialog::TSioSelComDialog(const std::vector<std::uint16_t>& numbers, QWidget* parent)
     : QDialog(parent), list_(new QComboBox(this)) {

@@ -1,4 +1,4 @@
-#include "SioStatusLight.h"
+#include "serial/qt/SioStatusLight.h"
 
 #include <QPainter>
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "SioLight.h"
+#include "serial/port/SioLight.h"
 
 // The picture of a status light of `size` pixels. With a glyph, the lit image is the left half
 // of the glyph and the unlit image the right half; the glyph's top-left colour is transparent

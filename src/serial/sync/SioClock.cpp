@@ -1,9 +1,9 @@
-#include "SioClock.h"
+#include "serial/sync/SioClock.h"
 
 #include <chrono>
 #include <thread>
 
-#include "SyncEvent.h"
+#include "serial/sync/SyncEvent.h"
 
 bool TSioClock::WaitFor(SyncEvent& event, std::uint32_t ms) {
     return event.WaitFor(std::chrono::milliseconds(ms));

@@ -1,4 +1,4 @@
-#include "SyncEvent.h"
+#include "serial/sync/SyncEvent.h"
 
 #if defined(__linux__)
 #include <linux/futex.h>

@@ -1,4 +1,4 @@
-#include "SioByteRender.h"
+#include "serial/trace/SioByteRender.h"
 
 #include <cstdio>
 

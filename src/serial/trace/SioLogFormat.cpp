@@ -1,10 +1,10 @@
-#include "SioLogFormat.h"
+#include "serial/trace/SioLogFormat.h"
 
 #include <cstdio>
 
-#include "SioByteRender.h"
-#include "SioLogRecords.h"
-#include "SioMessageTable.h"
+#include "serial/errors/SioMessageTable.h"
+#include "serial/trace/SioByteRender.h"
+#include "serial/trace/SioLogRecords.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "SioLogStore.h"
+#include "serial/trace/SioLogStore.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "SioErrorCodes.h"
-#include "SioLogRecords.h"
-#include "SioTextFile.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/trace/SioLogRecords.h"
+#include "serial/trace/SioTextFile.h"
 
 namespace {
 

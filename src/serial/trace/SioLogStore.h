@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SioLogFormat.h"
+#include "serial/trace/SioLogFormat.h"
 
 // The dispatch log of a port: records of what the dispatcher did, kept in a byte ring (oldest
 // whole records make room for new ones) and written out as text on demand.

@@ -1,4 +1,4 @@
-#include "SioTextFile.h"
+#include "serial/trace/SioTextFile.h"
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;

@@ -1,11 +1,11 @@
-#include "SioTraceStore.h"
+#include "serial/trace/SioTraceStore.h"
 
 #include <new>
 
-#include "SioByteRender.h"
-#include "SioErrorCodes.h"
-#include "SioMessageTable.h"
-#include "SioTextFile.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioMessageTable.h"
+#include "serial/trace/SioByteRender.h"
+#include "serial/trace/SioTextFile.h"
 
 namespace {
 

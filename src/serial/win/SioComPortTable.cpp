@@ -1,10 +1,10 @@
-#include "SioWin32PortTable.h"
+#include "serial/win/SioWin32PortTable.h"
 
 #include <algorithm>
 #include <charconv>
 #include <vector>
 
-#include "SioWin32Windows.h"
+#include "serial/win/SioWin32Windows.h"
 
 namespace {
 

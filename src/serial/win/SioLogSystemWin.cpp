@@ -1,10 +1,10 @@
-#include "SioLogFormat.h"
+#include "serial/trace/SioLogFormat.h"
 
 #include <windows.h>
 
 #include <cstdio>
 
-#include "SioMessageTable.h"
+#include "serial/errors/SioMessageTable.h"
 
 // The version the kernel reports: GetVersionEx answers with the version a program declared
 // itself made for, so a program without a manifest would always read 6.2.

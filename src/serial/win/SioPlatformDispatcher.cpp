@@ -1,6 +1,6 @@
-#include "SioPlatformDispatcher.h"
+#include "serial/dispatch/SioPlatformDispatcher.h"
 
-#include "SioWin32Dispatcher.h"
+#include "serial/win/SioWin32Dispatcher.h"
 
 std::unique_ptr<TSioBaseDispatcher> MakeSioPlatformDispatcher(TSioCustomComPort* owner) {
     return std::make_unique<TSioWin32Dispatcher>(owner);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "SioIoResult.h"
-#include "SioTextFile.h"
+#include "serial/errors/SioIoResult.h"
+#include "serial/trace/SioTextFile.h"
 
 namespace {
 

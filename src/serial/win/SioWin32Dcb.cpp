@@ -1,4 +1,4 @@
-#include "SioWin32Dcb.h"
+#include "serial/win/SioWin32Dcb.h"
 
 #include <cstddef>
 #include <cstring>

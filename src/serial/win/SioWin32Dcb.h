@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SioDcb.h"
-#include "SioWin32Windows.h"
+#include "serial/dispatch/SioDcb.h"
+#include "serial/win/SioWin32Windows.h"
 
 // The line settings record and the driver's device control block have the same fields, in the
 // same order, with the same flag bits; these copy one into the other.

@@ -1,12 +1,12 @@
-#include "SioWin32Dispatcher.h"
+#include "serial/win/SioWin32Dispatcher.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "SioErrorCodes.h"
-#include "SioMessages.h"
-#include "SioWin32Dcb.h"
-#include "SioWin32Errors.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/win/SioWin32Dcb.h"
+#include "serial/win/SioWin32Errors.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "SioBaseDispatcher.h"
-#include "SioWin32Io.h"
-#include "SioWin32PortClaim.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
+#include "serial/win/SioWin32Io.h"
+#include "serial/win/SioWin32PortClaim.h"
 
 // The dispatcher on a Windows serial device. It opens the port for overlapped input and output
 // without sharing, hands the line settings record to the driver as its device control block,

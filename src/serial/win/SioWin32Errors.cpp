@@ -1,7 +1,7 @@
-#include "SioWin32Errors.h"
+#include "serial/win/SioWin32Errors.h"
 
-#include "SioErrorCodes.h"
-#include "SioMessageTable.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioMessageTable.h"
 
 namespace {
 

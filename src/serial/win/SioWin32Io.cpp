@@ -1,4 +1,4 @@
-#include "SioWin32Io.h"
+#include "serial/win/SioWin32Io.h"
 
 bool TSioWin32Event::Create(bool manualReset) {
     Close();

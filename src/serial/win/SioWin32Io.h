@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "SioWin32Windows.h"
+#include "serial/win/SioWin32Windows.h"
 
 // A system event object owned by one C++ object; invalid until created.
 class TSioWin32Event {

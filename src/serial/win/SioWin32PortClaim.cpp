@@ -1,4 +1,4 @@
-#include "SioWin32PortClaim.h"
+#include "serial/win/SioWin32PortClaim.h"
 
 #include <cctype>
 

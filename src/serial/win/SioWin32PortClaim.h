@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "SioWin32Io.h"
+#include "serial/win/SioWin32Io.h"
 
 // A claim on a port among the processes of this session, taken beside the device handle. The
 // system refuses a second open of a serial port by itself; some drivers and emulations do not,

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "SioComPortTable.h"
+#include "serial/dispatch/SioComPortTable.h"
 
 // The Windows port table is the registry's HKEY_LOCAL_MACHINE\Hardware\DeviceMap\SerialComm:
 // one value per port, named after the driver's device ("\Device\BthModem0" for a Bluetooth

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "SioMessages.h"
-#include "SioWin32Dispatcher.h"
-#include "SioWin32Errors.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/win/SioWin32Dispatcher.h"
+#include "serial/win/SioWin32Errors.h"
 
 namespace {
 

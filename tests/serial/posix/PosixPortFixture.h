@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "PtyPair.h"
-#include "SioMessageLoop.h"
-#include "SioMessages.h"
-#include "SioPosixDispatcher.h"
-#include "WaitUntil.h"
+#include "serial/dispatch/SioMessageLoop.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/posix/SioPosixDispatcher.h"
+#include "support/PtyPair.h"
+#include "support/WaitUntil.h"
 
 // A real dispatcher on the slave of a pseudo-terminal pair, its notifications going to a plain
 // message loop of the test thread (as to the com port's window); the test plays the instrument

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PtyPair.h"
-#include "ScopedEnv.h"
-#include "SioPosixPortNames.h"
-#include "TempDir.h"
+#include "serial/posix/SioPosixPortNames.h"
+#include "support/PtyPair.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 

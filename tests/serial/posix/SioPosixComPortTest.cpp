@@ -5,17 +5,17 @@
 #include <memory>
 #include <vector>
 
-#include "EInOutError.h"
-#include "ProcessCounts.h"
-#include "PtyPair.h"
-#include "ScopedEnv.h"
-#include "SioExcept.h"
-#include "SioMessages.h"
-#include "SioNotifier.h"
-#include "SioPort.h"
-#include "SystemErrorText.h"
-#include "TempDir.h"
-#include "WaitUntil.h"
+#include "base/EInOutError.h"
+#include "base/SystemErrorText.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/dispatch/SioNotifier.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/port/SioPort.h"
+#include "support/ProcessCounts.h"
+#include "support/PtyPair.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 

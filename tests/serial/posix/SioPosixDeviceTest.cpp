@@ -4,15 +4,15 @@
 
 #include <cerrno>
 
-#include "PtyPair.h"
-#include "SioErrorCodes.h"
-#include "SioExcept.h"
-#include "SioMessages.h"
-#include "SioPosixDevice.h"
-#include "SioPosixDispatcher.h"
-#include "SioPosixErrors.h"
-#include "TempDir.h"
-#include "WaitUntil.h"
+#include "serial/dispatch/SioMessages.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/posix/SioPosixDevice.h"
+#include "serial/posix/SioPosixDispatcher.h"
+#include "serial/posix/SioPosixErrors.h"
+#include "support/PtyPair.h"
+#include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 TEST(SioCodeForErrno, KeepsMissingHeldAndFailedApart) {
     EXPECT_EQ(SioCodeForErrno(ENOENT), -2);

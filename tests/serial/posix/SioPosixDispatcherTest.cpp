@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "PosixPortFixture.h"
-#include "ScopedEnv.h"
-#include "SioErrorCodes.h"
-#include "TempDir.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 using namespace std::chrono_literals;
 

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "PosixPortFixture.h"
-#include "ProcessCounts.h"
-#include "SioErrorCodes.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "support/ProcessCounts.h"
 
 using namespace std::chrono_literals;
 

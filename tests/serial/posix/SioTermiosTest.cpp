@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "SioErrorCodes.h"
-#include "SioTermios.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/posix/SioTermios.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "QtWaitUntil.h"
-#include "SioExceptionDisplay.h"
-#include "SioQtNotifier.h"
+#include "serial/errors/SioExceptionDisplay.h"
+#include "serial/qt/SioQtNotifier.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <stdexcept>
 
 #include "FakeSerialDevice.h"
-#include "QtWaitUntil.h"
-#include "SioExceptionDisplay.h"
-#include "SioPort.h"
-#include "SioPortChoice.h"
-#include "SioPortHooks.h"
-#include "SioPosixErrors.h"
-#include "SioQtGlue.h"
-#include "SioQtNotifier.h"
-#include "SioSelCom.h"
+#include "serial/errors/SioExceptionDisplay.h"
+#include "serial/port/SioPort.h"
+#include "serial/port/SioPortHooks.h"
+#include "serial/posix/SioPortChoice.h"
+#include "serial/posix/SioPosixErrors.h"
+#include "serial/qt/SioQtGlue.h"
+#include "serial/qt/SioQtNotifier.h"
+#include "serial/qt/SioSelCom.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 #include <numeric>
 #include <thread>
 
-#include "ProcessCounts.h"
-#include "PtyPair.h"
-#include "QtWaitUntil.h"
-#include "ScopedEnv.h"
-#include "SioExceptionDisplay.h"
-#include "SioPort.h"
-#include "SioPortHooks.h"
-#include "SioPosixDevice.h"
-#include "SioQtGlue.h"
-#include "SioStatLt.h"
-#include "SioStatusLight.h"
 #include "SioTestFiles.h"
-#include "TempDir.h"
+#include "serial/errors/SioExceptionDisplay.h"
+#include "serial/port/SioPort.h"
+#include "serial/port/SioPortHooks.h"
+#include "serial/port/SioStatLt.h"
+#include "serial/posix/SioPosixDevice.h"
+#include "serial/qt/SioQtGlue.h"
+#include "serial/qt/SioStatusLight.h"
+#include "support/ProcessCounts.h"
+#include "support/PtyPair.h"
+#include "support/QtWaitUntil.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace {
 

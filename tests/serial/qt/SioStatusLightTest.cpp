@@ -5,7 +5,7 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "SioStatusLight.h"
+#include "serial/qt/SioStatusLight.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SioWin32Dcb.h"
+#include "serial/win/SioWin32Dcb.h"
 
 TEST(SioWin32Dcb, FlagBitsLandInTheDriversFields) {
     TSioDcb settings;

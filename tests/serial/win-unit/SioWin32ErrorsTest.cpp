@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "SioErrorCodes.h"
-#include "SioExcept.h"
-#include "SioPortRules.h"
-#include "SioWin32Errors.h"
-#include "SioWin32Windows.h"
+#include "serial/errors/SioErrorCodes.h"
+#include "serial/errors/SioExcept.h"
+#include "serial/port/SioPortRules.h"
+#include "serial/win/SioWin32Errors.h"
+#include "serial/win/SioWin32Windows.h"
 
 namespace {
 

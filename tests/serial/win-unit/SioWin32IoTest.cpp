@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "SioWin32Io.h"
-#include "SioWin32Windows.h"
+#include "serial/win/SioWin32Io.h"
+#include "serial/win/SioWin32Windows.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "SioWin32PortTable.h"
-#include "SioWin32Dispatcher.h"
-#include "SioWin32PortClaim.h"
-#include "SioWin32Windows.h"
+#include "serial/win/SioWin32Dispatcher.h"
+#include "serial/win/SioWin32PortClaim.h"
+#include "serial/win/SioWin32PortTable.h"
+#include "serial/win/SioWin32Windows.h"
 
 namespace {
 

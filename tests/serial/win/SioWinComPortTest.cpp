@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "PeerLink.h"
-#include "SioBaseDispatcher.h"
-#include "SioExcept.h"
 #include "WinPortFixture.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
+#include "serial/errors/SioExcept.h"
 
 using namespace std::chrono_literals;
 

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "EInOutError.h"
-#include "ProcessCounts.h"
-#include "SioBaseDispatcher.h"
-#include "WaitUntil.h"
 #include "WinPortFixture.h"
+#include "base/EInOutError.h"
+#include "serial/dispatch/SioBaseDispatcher.h"
+#include "support/ProcessCounts.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "PeerProtocol.h"
-#include "SioNotifier.h"
-#include "WaitUntil.h"
+#include "serial/dispatch/SioNotifier.h"
+#include "support/WaitUntil.h"
 
 WinComPortTest::WinComPortTest() {
     port.SetComNumber(peer.ComNumber());

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "PeerLink.h"
-#include "SioPort.h"
+#include "serial/port/SioPort.h"
 
 // The com port as the program uses it, on the Windows device layer, opened by number on a
 // pseudo-terminal that the Linux side publishes to wine; the peer plays the far end. Every
