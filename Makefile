@@ -31,7 +31,7 @@ test-windows:
 # The programs against the kernel's real serial drivers (an 8250 UART, an FTDI USB adapter) in a
 # virtual machine booting this machine's kernel (not part of test). LAB_ACCEL=kvm to try KVM.
 test-drivers: build
-	@scripts/install-deps.sh qemu-system-x86 linux-image-amd64 busybox-static
+	@scripts/install-deps.sh qemu-system-x86 linux-image-amd64 busybox-static kmod xz-utils zstd
 	lab/run.sh $(BUILD)
 
 run: build

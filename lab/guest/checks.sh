@@ -109,7 +109,7 @@ library_raw() {
   # Once more from the kernel's state, for the component.
   "$probe" hold "$com" 3 >"/tmp/$name.out" 2>&1 &
   local pid=$!
-  if wait_for 20 has_line "/tmp/$name.out" "open"; then
+  if wait_for 20 has_line "/tmp/$name.out" "hold COM$com: open"; then
     mode=$("$probe" termios "$device")
     if [[ "$mode" == *": raw" ]]; then ok "$name-port" "${mode#termios } while the com port holds it"
     else fail "$name-port" "${mode#termios } while the com port holds it"; fi
@@ -137,7 +137,7 @@ idle_wakeups() {
   local name=$1 com=$2
   "$probe" hold "$com" 120 >"/tmp/$name.out" 2>&1 &
   local pid=$!
-  if ! wait_for 20 has_line "/tmp/$name.out" "open"; then
+  if ! wait_for 20 has_line "/tmp/$name.out" "hold COM$com: open"; then
     fail "$name" "COM$com did not open: $(cat "/tmp/$name.out")"
     kill "$pid"
     return
@@ -157,7 +157,7 @@ uart() {
   status=$?
   check modem-loop "$(echo "$loop" | sed 's/^modem-loop COM2 //' | tr '\n' ';')" [ $status -eq 0 ]
   idle_wakeups idle-uart 2
-  if [[ -x "$cli" ]]; then cli_checks cli-uart 2 /dev/ttyS1; fi
+  if [[ -x "$cli" ]]; then cli_checks cli-uart 2 /dev/ttyS1; else fail cli-uart "no program at $cli"; fi
 }
 
 usb() {
@@ -167,9 +167,9 @@ usb() {
   library_raw library-usb-raw 33 /dev/ttyUSB0
   window_conversation window-usb 33 /dev/ttyUSB0
   idle_wakeups idle-usb 33
-  if [[ -x "$cli" ]]; then cli_checks cli-usb 33 /dev/ttyUSB0; fi
+  if [[ -x "$cli" ]]; then cli_checks cli-usb 33 /dev/ttyUSB0; else fail cli-usb "no program at $cli"; fi
   unplug_and_replug
-  if [[ -x "$cli" ]]; then cli_unplug; fi
+  if [[ -x "$cli" ]]; then cli_unplug; fi  # cli-usb has already said so when it is missing
   replug_while_held
 }
 
@@ -239,7 +239,7 @@ unplug_and_replug() {
 replug_while_held() {
   "$probe" hold 33 60 lost >/tmp/held.out 2>&1 &
   local pid=$!
-  if ! wait_for 20 has_line /tmp/held.out "open"; then
+  if ! wait_for 20 has_line /tmp/held.out "hold COM33: open"; then
     fail replug-held "COM33 did not open: $(cat /tmp/held.out)"
     kill "$pid"
     return

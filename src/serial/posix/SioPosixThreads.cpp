@@ -210,7 +210,12 @@ void TSioPosixDispatcher::RunModemWatch(int fd) {
             seen = count;
             RequestModemLook();
         }
-        if (::ioctl(fd, TIOCMIWAIT, TIOCM_CTS | TIOCM_DSR | TIOCM_CD | TIOCM_RNG) == 0) continue;
+        // A wait that ends because a line changed asks for a look whatever the count says: a
+        // driver may keep no count, and one taken before the wait can miss a change just before it.
+        if (::ioctl(fd, TIOCMIWAIT, TIOCM_CTS | TIOCM_DSR | TIOCM_CD | TIOCM_RNG) == 0) {
+            RequestModemLook();
+            continue;
+        }
         if (errno == EINTR) continue;
         // The driver cannot wait (the looks take over), or the device went (the event wait
         // notices that by itself).
@@ -238,6 +243,11 @@ void TSioPosixDispatcher::NoteInputStall(std::uint64_t readsBefore) {
 
 void TSioPosixDispatcher::RunComThread() {
     StartModemWatch();
+    // The modem-line watch uses this dispatcher: it ends with this thread, whichever way.
+    struct StopWatch {
+        TSioPosixDispatcher& dispatcher;
+        ~StopWatch() { dispatcher.StopModemWatch(); }
+    } stopWatch{*this};
     Acknowledge().Set();
     while (!Killed()) {
         std::uint32_t mask = 0;
