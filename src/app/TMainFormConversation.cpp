@@ -130,6 +130,12 @@ void TMainForm::ConnectConversation() {
 }
 
 void TMainForm::ShowActivity(instrument::Activity activity, bool shown) {
+    // On a port given up the conversation goes on asking; what the line needs to say there is
+    // that nothing has answered.
+    if (NoAnswerWatch.GaveUpOn() != 0) {
+        ShowGivenUpPort();
+        return;
+    }
     switch (activity) {
         case instrument::Activity::None:
             break;

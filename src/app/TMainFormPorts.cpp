@@ -115,7 +115,6 @@ void TMainForm::SetUpPortWatch() {
     connect(ConnectButton, &QPushButton::clicked, this, [this] { WatchConnectedPort(); });
     connect(SearchButton, &QPushButton::clicked, this, [this] { NoAnswerWatch.Stop(); });
     connect(SerialEB, &QLineEdit::textChanged, this, [this] { NoteInstrumentAnswer(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { ShowGivenUpPort(); });
 }
 
 void TMainForm::WatchConnectedPort() {
@@ -137,8 +136,6 @@ void TMainForm::GiveUpPort() {
 }
 
 void TMainForm::ShowGivenUpPort() {
-    // The conversation goes on asking on the port, and says so on the status line at every
-    // command; what the user needs to read there is that nothing has answered.
     const int port = NoAnswerWatch.GaveUpOn();
     if (port == 0) return;
     ActivityLabel->setText(TNoAnswerWatch::Message(port));
